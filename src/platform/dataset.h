@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include "connection.h"
+#include "sqlcondition.h"
+
+// Stands in for the ADO tables and queries with their current row: a snapshot of the row set of
+// one table (all rows, or those matching a condition, in a given order), a current row, moves,
+// locate, and append/edit/post/cancel/delete on the current row.
+//
+// Only the row ids are held for the whole set; row values are fetched in blocks on demand, so a
+// set of 100,000 rows opens and scrolls quickly. Counts and sums belong in SQL, not in loops here.
+//
+// Values read: text columns as QString, REAL as double, INTEGER/SMALLINT as int, BIT as bool,
+// DATETIME as QDateTime, NULL as an invalid QVariant. Values written: QDate/QDateTime become the
+// stored date text, bool 0/1. A text longer than its column's declared width is refused on post.
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    DataSet(const QString& name, Connection* connection, QObject* parent = nullptr);
+    ~DataSet() override;
+
+    QString name() const { return objectName(); }
+    Connection* connection() const { return m_connection; }
+
+    // Table data set: every row of table, ordered by indexField (rowid when empty).
+    void setTable(const QString& table, const QString& indexField = {});
+    // Query data set: rows of table matching where, ordered by orderBy (SQL text of ours, e.g.
+    // "sy"), plus read-only computed columns (e.g. "'01' AS bb").
+    void setQuery(const QString& table, const SqlCondition& where = {}, const QString& orderBy = {},
+                  const QString& extraColumns = {});
+    QString table() const { return m_table; }
+    SqlCondition where() const { return m_where; }
+    QString orderBy() const { return m_orderBy; }
+
+    // Lookup field: name shows resultField of the lookup table's row whose lookupKey equals this
+    // row's keyField (the table is read once per open).
+    void addLookupField(const QString& name, const QString& keyField, const QString& lookupTable,
+                        const QString& lookupKey, const QString& resultField, int size);
+
+    void open();  // throws DbError; moves to the first row and emits afterScroll
+    void close();
+    bool isActive() const { return m_state != State::Inactive; }
+    // Re-reads the row set, staying on the same row when it is still there, else the first.
+    void requery();
+
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    int recNo() const { return m_current; }  // 0-based; -1 when empty
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int row);
+    // First row, in the set's order, whose field equals value; case-insensitive compares text
+    // without regard to case. Moves there and returns true; stays and returns false otherwise.
+    bool locate(const QString& field, const QVariant& value, bool caseInsensitive = true);
+
+    QVariant value(const QString& field) const;  // current row (edit buffer while editing)
+    QString text(const QString& field) const;    // value as text; dates "yyyy/MM/dd[ HH:mm:ss]"; null ""
+    QVariant valueAt(int row, const QString& field) const;
+    qint64 rowIdAt(int row) const;
+    qint64 currentRowId() const;
+
+    State state() const { return m_state; }
+    void append();
+    void edit();
+    void setValue(const QString& field, const QVariant& value);  // only in Edit or Insert
+    void post();   // throws DbError; the row stays in Edit/Insert on failure
+    void cancel();
+    void remove();  // deletes the current row; throws DbError
+
+    QStringList fieldNames() const;  // table columns, then extra columns, then lookup fields
+    bool hasField(const QString& field) const;
+    int fieldSize(const QString& field) const;  // declared width of text columns, 0 otherwise
+    QString fieldType(const QString& field) const;  // declared type, upper case ("VARCHAR(20)", "REAL", ...)
+
+signals:
+    void afterScroll();
+    // The row set changed (open, close, requery, append, delete); models reset.
+    void rowsReset();
+    // Values of one row changed (post of an edit).
+    void rowChanged(int row);
+
+private:
+    struct Column {
+        QString name;
+        QString type;  // upper case declared type
+        int size = 0;
+        enum Kind { Text, Real, Integer, Bit, DateTime } kind = Text;
+    };
+    struct Lookup {
+        QString name, keyField, table, lookupKey, resultField;
+        int size = 0;
+        QHash<QString, QVariant> values;
+    };
+
+    void readColumns();
+    void loadIds();
+    void loadLookups();
+    const QVector<QVariant>* rowValues(int row) const;  // fetches the block holding row
+    void fetchBlock(int firstRow) const;
+    QVariant convert(const Column& column, const QVariant& raw) const;
+    int columnIndex(const QString& field) const;
+    void setCurrent(int row, bool notify);
+    void checkActive() const;
+    QString selectList() const;
+    QString orderClause() const;
+
+    Connection* m_connection;
+    QString m_table;
+    QString m_orderBy;
+    QString m_extraColumns;
+    SqlCondition m_where;
+
+    QVector<Column> m_columns;       // table columns then extra columns
+    int m_tableColumnCount = 0;
+    QVector<Lookup> m_lookups;
+    QVector<qint64> m_ids;
+    mutable QHash<qint64, int> m_positionOfId;  // built on demand for locate
+    mutable QHash<qint64, QVector<QVariant>> m_cache;
+    mutable QVector<qint64> m_cacheOrder;
+
+    State m_state = State::Inactive;
+    int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    QHash<QString, QVariant> m_buffer;  // pending values of Edit/Insert, by lower-case field name
+};
