@@ -1,1 +1,113 @@
+#include "datamodulecouplings.h"
 
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+
+#include "cipherlines.h"
+#include "datamodule.h"
+#include "windowlookup.h"
+
+namespace {
+
+const QColor differsColour(255, 0, 0);
+const QColor equalColour(39, 64, 150);  // the windows' usual dark blue
+
+template <typename W>
+W* control(QWidget* window, const char* name) {
+    return window->findChild<W*>(QLatin1String(name));
+}
+
+void setLabel(QWidget* window, const char* name, const QString& text) {
+    if (auto* label = control<QLabel>(window, name)) label->setText(text);
+}
+
+void setLine(QWidget* window, const char* name, const QString& text) {
+    if (auto* edit = control<QLineEdit>(window, name)) edit->setText(text);
+}
+
+void colourAgainst(QWidget* window, const char* name, const QString& staged) {
+    auto* edit = control<QLineEdit>(window, name);
+    if (!edit) return;
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, edit->text() == staged ? equalColour : differsColour);
+    edit->setPalette(palette);
+}
+
+}  // namespace
+
+DataModuleCouplings::DataModuleCouplings(TDataModule1* dataModule) : QObject(dataModule), m_dm(dataModule) {
+    connect(m_dm->dd_dktemp, &DataSet::afterScroll, this, &DataModuleCouplings::dd_dktempAfterScroll);
+    connect(m_dm->dd_dkdatain, &DataSet::afterScroll, this, &DataModuleCouplings::dd_dkdatainAfterScroll);
+}
+
+void DataModuleCouplings::dd_dktempAfterScroll() {
+    DataSet* invoices = m_dm->dd_dktemp;
+    const QString sy = invoices->text(QStringLiteral("sy"));
+    if (QWidget* query = findLiveWindow(QStringLiteral("frm_query"))) {
+        setLabel(query, "lbl_year", sy.mid(0, 2));
+        setLabel(query, "lbl_month", sy.mid(2, 2));
+        setLabel(query, "lbl_day", sy.mid(4, 2));
+        setLabel(query, "lbl_che", sy.mid(4, 4));
+        setLabel(query, "lbl_page", sy.mid(8, 2));
+    }
+    if (QWidget* correction = findLiveWindow(QStringLiteral("frm_edit"))) {
+        const QStringList lines = cipherLinesByLength(invoices->text(QStringLiteral("mw")));
+        const char* names[] = {"Edit_mw1", "Edit_mw2", "Edit_mw3", "Edit_mw4"};
+        for (int i = 0; i < 4; ++i) setLine(correction, names[i], lines[i]);
+        if (auto* picker = control<QDateTimeEdit>(correction, "DTP1")) {
+            const QDateTime kprq = invoices->value(QStringLiteral("kprq")).toDateTime();
+            if (kprq.isValid()) picker->setDateTime(kprq);
+        }
+        if (auto* rates = control<QComboBox>(correction, "dbe_sl")) {
+            const int rate = int(invoices->value(QStringLiteral("sl")).toDouble());
+            // Only the rates the list always had are followed; others keep the operator's choice.
+            if (rate == 17 || rate == 13 || rate == 10 || rate == 6 || rate == 4) {
+                const int item = rates->findText(QString::number(rate));
+                if (item >= 0) rates->setCurrentIndex(item);
+            }
+        }
+    }
+}
+
+void DataModuleCouplings::dd_dkdatainAfterScroll() {
+    QWidget* import = findLiveWindow(QStringLiteral("frm_DataIn"));
+    if (!import) return;
+    DataSet* staged = m_dm->dd_dkdatain;
+    DataSet* stored = m_dm->dd_dktemp2;
+    if (!stored->isActive()) stored->open();
+    if (!staged->isEmpty()) stored->locate(QStringLiteral("sy"), staged->text(QStringLiteral("sy")), true);
+
+    const QString storedSy = stored->text(QStringLiteral("sy"));
+    const QDateTime kprq = stored->value(QStringLiteral("kprq")).toDateTime();
+    setLine(import, "edit_kprq", kprq.isValid() ? kprq.date().toString(QStringLiteral("yyyy/MM/dd")) : QString());
+    const QStringList storedLines = cipherLines(stored->text(QStringLiteral("mw")), 21);
+    const QStringList stagedLines = cipherLines(staged->text(QStringLiteral("mw")), 21);
+    const char* lineNames[] = {"Edit_mw1", "Edit_mw2", "Edit_mw3", "Edit_mw4"};
+    for (int i = 0; i < 4; ++i) setLine(import, lineNames[i], storedLines[i]);
+    setLabel(import, "Label9",
+             QStringLiteral("请到第") + storedSy.mid(4, 4) + QStringLiteral("册、第") + storedSy.mid(8, 2) +
+                 QStringLiteral("页查看原始发票"));
+
+    // The stored invoice's fields as the bound edits show them, each against the staged value.
+    struct Pair {
+        const char* edit;
+        const char* field;
+    };
+    static const Pair pairs[] = {{"DBfpdm1", "fpdm"}, {"DBfphm1", "fphm"}, {"DBje1", "jhjje"}, {"DBse1", "jhjse"},
+                                 {"DBxfdjh1", "xfdjh"}};
+    for (const Pair& pair : pairs) {
+        setLine(import, pair.edit, stored->text(QLatin1String(pair.field)));
+        colourAgainst(import, pair.edit, staged->text(QLatin1String(pair.field)));
+    }
+    for (int i = 0; i < 4; ++i) colourAgainst(import, lineNames[i], stagedLines[i]);
+    const QDateTime stagedKprq = staged->value(QStringLiteral("kprq")).toDateTime();
+    colourAgainst(import, "edit_kprq",
+                  stagedKprq.isValid() ? stagedKprq.date().toString(QStringLiteral("yyyy/MM/dd")) : QString());
+
+    import->setProperty("RowEdited", false);
+    if (import->metaObject()->indexOfMethod("Refresh_data()") >= 0)
+        QMetaObject::invokeMethod(import, "Refresh_data", Qt::DirectConnection);
+}

@@ -27,6 +27,8 @@ public:
     bool writeBool(const QString& section, const QString& key, bool value);
     bool eraseSection(const QString& section);
     bool deleteKey(const QString& section, const QString& key);
+    // Adds an empty section when there is none of that name (an existing one is left as it is).
+    bool ensureSection(const QString& section);
 
     // Re-reads the file from disk.
     void reload();
@@ -36,8 +38,13 @@ private:
     int findSection(const QString& section) const;  // index of the header line, -1 if none
     int findKey(int sectionLine, const QString& key) const;
     int sectionEnd(int sectionLine) const;  // index one past the section's last line
+    int insertionPoint(int sectionLine) const;  // where a new key of the section goes
+    void appendLine(const QString& line);
 
     QString m_path;
     QStringList m_lines;
     bool m_gbk = false;
+    bool m_bom = false;               // a UTF-8 byte order mark to write back
+    bool m_crlf = false;              // lines end in "\r\n"
+    bool m_trailingNewline = true;    // the last line ends in a line break
 };

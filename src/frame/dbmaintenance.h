@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+class Connection;
+
+// Compaction and the column upgrades that bring database files of older layouts to the current
+// one. The login window runs them at its creation, at its show and at sign-in.
+namespace dbmaintenance {
+
+// Current layout of every database file, kept in PRAGMA user_version once a file is upgraded.
+constexpr int currentLayout = 1;
+
+// Compacts every "*.dat" of the program folder's data folder (case ignored), then mfcbuild.dll.
+void compactAllData(const QString& appPath);
+
+// Widens a text column to 20 characters unless it already has that width. A file that cannot be
+// opened or a statement that fails shows "数据库连接错误" and leaves the file as it was.
+void fixTextColumn(const QString& table, const QString& file, const QString& column);
+// Turns a column into a memo (TEXT) unless it already is one; failures as above.
+void fixMemoColumn(const QString& table, const QString& file, const QString& column);
+
+// Upgrades of the template and the system database when the login window is created.
+void upgradeTemplates(const QString& appPath);
+// Upgrades of an enterprise data file at sign-in.
+void upgradeDataFile(const QString& file);
+
+// Adds the settings columns an older system database lacks (open connection on Mfcqv.dll).
+// Throws DbError when a statement fails.
+void addQvsysColumns(Connection& system);
+
+// Rebuilds table with column declared as newType, keeping its rows, other columns' declarations
+// and the table's indexes. Throws DbError.
+void alterColumnType(Connection& conn, const QString& table, const QString& column, const QString& newType);
+// Declared type of a column in upper case ("VARCHAR(20)"); empty when the table or column is missing.
+QString declaredType(Connection& conn, const QString& table, const QString& column);
+// Width of a declared type ("VARCHAR(20)" → 20), 0 when it has none.
+int declaredWidth(const QString& type);
+
+}  // namespace dbmaintenance
+
+// Compacts one database file in place: a consistent copy into a GUID-named file of the same folder,
+// then renamed over the original. Silent on failure; the original stays as it was and no copy is
+// left behind. The file must not be open.
+void CompactDataFile(const QString& fileName);
