@@ -1,23 +1,123 @@
 #pragma once
 
+#include <QDate>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
+#include <memory>
 
+#include "tempfolder.h"
+
+class QFrame;
+class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+class QToolButton;
+class QAction;
 
-// The main window: an MDI frame holding the function windows.
+// The main window: an MDI frame with the tool panel, the month statistics, the status bar and the
+// state the function windows share. Signs the operator in when first shown.
 class Tfrm_mdi : public QMainWindow {
     Q_OBJECT
 public:
     explicit Tfrm_mdi(QWidget* parent = nullptr);
     ~Tfrm_mdi() override;
 
-    QMdiArea* mdiArea() const { return m_mdiArea; }
+    // The modal sign-in run by the first show; it fills DataModule1's login context and LoginOk.
+    // The default shows the login window.
+    void setLoginProcedure(std::function<void()> procedure) { m_loginProcedure = std::move(procedure); }
+    // What the scan button does (the scan run), and what ends the scanner library at exit.
+    void setScanAction(std::function<void()> action) { m_scanAction = std::move(action); }
+    void setEndScanAction(std::function<void()> action) { m_endScanAction = std::move(action); }
 
+    QMdiArea* mdiArea() const { return m_mdiArea; }
+    // The MDI child window of that name, or nullptr.
+    QWidget* childWindow(const QString& name) const;
+    // The current MDI child's widget, or nullptr.
+    QWidget* activeChild() const;
+    // Adds a widget as an MDI child: frameless, at the top left, as large as the client area less the margins.
+    QMdiSubWindow* addChild(QWidget* window, int marginWidth = 106, int marginHeight = 88);
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    // The part of the first show after a successful sign-in (the tests start here).
+    void afterSignIn();
+    bool FormClose();  // false when the operator keeps the program running
+    void FormDestroy();
+    void Timer1Timer();
+    void Timer3Timer();
+    void ShowActiveChild();
+    void Refresh_sum();
+    void CheckSdlr();
+    void UpdateDktemp();
+
+    // Click of a tool button or menu item by its name ("Sbtn_query", "N12", ...).
+    void buttonClick(const QString& name);
+    // The child-window rule, then the window of that name unless it exists.
+    void openChildWindow(const QString& windowName, bool manualEntryButton = false);
+
+    // Shared state read and written by the function windows.
     QString MainTitle;
+    int ScanStoredCount = 0;
+    int ManualStoredCount = 0;
+    int TaxPeriodIndex = 1;
+    int TaxRateIndex = 0;
+    QString QueryCondition;
+    QString LastQuerySql;
+    QString QuerySum, QueryJe, QuerySe;
+    QString ExportDateFrom, ExportDateTo;
+    bool ExportOnlyNew = false;
+    QString KeyCertId;
+    QDate KeyValidFrom, KeyValidTo;
+    QString EnterpriseName;
+    int FirstRunChecked = 0;
+
+    // State of the scan run that the main window resets at sign-in and reads at exit.
+    int ScanSheetNo = 1;
+    int NextImageNo = 1;
+    int ClosedScanCount = 0;
+    int RecoOpenMode = 0;
+    QString LastOpenedImage = QStringLiteral("0");
+    int AdfMode = 1;
+    int PreScanFlag = 0;
+    int ScanFormsActive = 1;
+
+    QString tempPath() const { return m_temp.path(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildControls();
+    QToolButton* addToolButton(const char* name, const QString& caption, const QString& hint);
+    void setStatus(int panel, const QString& text);
+    void applyRights();
+    void placeMarker(const char* buttonName);
+    void showContactDetails();
+    void terminate();
+
     QMdiArea* m_mdiArea;
+    QFrame* m_panel1;
+    QFrame* m_marker;
+    QLabel* m_panel2;
+    QMenu* m_popupMenu;
+    QTimer* m_timer1;
+    QTimer* m_timer2;
+    QTimer* m_timer3;
+    QHash<QString, QToolButton*> m_buttons;
+    QHash<QString, QLabel*> m_labels;
+    QLabel* m_statusPanels[6] = {};
+    RunTempFolder m_temp;
+    bool m_shown = false;
+    bool m_terminating = false;
+    std::function<void()> m_loginProcedure;
+    std::function<void()> m_scanAction;
+    std::function<void()> m_endScanAction;
 };
 
 extern QPointer<Tfrm_mdi> frm_mdi;

@@ -189,7 +189,8 @@ void markCurrent(const QString& file) {
     Connection conn(QStringLiteral("con_Updata_DataBase"));
     if (!conn.open(file)) return;
     try {
-        conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentLayout));
+        if (conn.scalar(QStringLiteral("PRAGMA user_version")).toInt() < currentLayout)
+            conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentLayout));
     } catch (const DbError&) {
         // The layout mark only saves work next time; the file itself is already usable.
     }

@@ -8,8 +8,10 @@ class Connection;
 // one. The login window runs them at its creation, at its show and at sign-in.
 namespace dbmaintenance {
 
-// Current layout of every database file, kept in PRAGMA user_version once a file is upgraded.
+// Layout of a database file, kept in PRAGMA user_version: 1 once its columns are current, 2 once
+// the index keys of the earliest layout are repaired (enterprise data files only).
 constexpr int currentLayout = 1;
+constexpr int keysRepairedLayout = 2;
 
 // Compacts every "*.dat" of the program folder's data folder (case ignored), then mfcbuild.dll.
 void compactAllData(const QString& appPath);

@@ -1,1 +1,159 @@
+// Compaction and the upgrades of older database layouts.
+#include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "connection.h"
+#include "dbmaintenance.h"
+#include "scriptedmessageservice.h"
+#include "sqlitefixture.h"
+#include "testprogramfolder.h"
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+QString typeOf(const QString& file, const QString& table, const QString& column) {
+    Connection conn(QStringLiteral("check"));
+    if (!conn.open(file)) return {};
+    return dbmaintenance::declaredType(conn, table, column);
+}
+
+class Compaction : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedMessageService messages;
+};
+
+TEST_F(Compaction, KeepsNameAndRowsAndLeavesNoCopy) {
+    const QString file = dir.filePath(QStringLiteral("9144.dat"));
+    ASSERT_TRUE(makeSqliteFile(file, {QStringLiteral("CREATE TABLE t (a TEXT)"),
+                                      QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                                     "INSERT INTO t SELECT printf('%0500d', i) FROM n"),
+                                      QStringLiteral("DELETE FROM t WHERE rowid > 10")}));
+    const qint64 before = QFileInfo(file).size();
+    CompactDataFile(file);
+    EXPECT_LT(QFileInfo(file).size(), before);
+    EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT count(*) FROM t")).toInt(), 10);
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("9144.dat")});
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(Compaction, FilesThatAreNotDatabasesStayAsTheyWereSilently) {
+    const QString junk = dir.filePath(QStringLiteral("junk.dat"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3000, 'x'));
+    f.close();
+    CompactDataFile(junk);
+    CompactDataFile(dir.filePath(QStringLiteral("missing.dat")));
+    EXPECT_EQ(readAll(junk), QByteArray(3000, 'x'));
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("junk.dat")});
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(Compaction, AllDataFilesOfAnyCaseAndTheTemplate) {
+    TestProgramFolder folder;
+    const QString data = folder.file(QStringLiteral("data/"));
+    ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuild.dll")), data + QStringLiteral("A1.DAT")));
+    QFile junk(data + QStringLiteral("junk.dat"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a database");
+    junk.close();
+    QDir(data).mkdir(QStringLiteral("folder.dat"));
+    dbmaintenance::compactAllData(folder.path());
+    EXPECT_EQ(filesIn(data), (QStringList{QStringLiteral("A1.DAT"), QStringLiteral("junk.dat")}));
+    EXPECT_EQ(sqliteScalar(data + QStringLiteral("A1.DAT"), QStringLiteral("SELECT count(*) FROM jgmc")).toInt(), 6);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+class Upgrades : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedMessageService messages;
+};
+
+// A data file of an older layout: narrow tax ids, the cipher as a short text column.
+TEST_F(Upgrades, OlderDataFileGainsWideTaxIdsAndMemoCiphersWithItsRows) {
+    const QString file = dir.filePath(QStringLiteral("old.dat"));
+    ASSERT_TRUE(makeSqliteFile(
+        file, {QStringLiteral("CREATE TABLE dktemp (fpdm VARCHAR(10), fphm VARCHAR(8), xfdjh CHAR(15) COLLATE NOCASE, "
+                              "nsdjh VARCHAR(15), mw VARCHAR(255), sy VARCHAR(16))"),
+               QStringLiteral("CREATE INDEX dktemp_sy ON dktemp (sy)"),
+               QStringLiteral("CREATE TABLE dkdatain (sy VARCHAR(31), xfdjh VARCHAR(15), nsdjh VARCHAR(15), mw VARCHAR(255))"),
+               QStringLiteral("INSERT INTO dktemp VALUES ('1100000000', '00000001', '110101123456789', "
+                              "'310101987654321', '<<>>+-*/0123', '2612000101A01010')"),
+               QStringLiteral("INSERT INTO dkdatain VALUES ('2612000101A01010', '110101123456789', '310101987654321', 'x')")}));
+    dbmaintenance::upgradeDataFile(file);
+
+    EXPECT_TRUE(messages.shown().isEmpty());
+    for (const char* table : {"dktemp", "dkdatain"}) {
+        EXPECT_EQ(typeOf(file, QLatin1String(table), QStringLiteral("xfdjh")), QStringLiteral("VARCHAR(20)")) << table;
+        EXPECT_EQ(typeOf(file, QLatin1String(table), QStringLiteral("nsdjh")), QStringLiteral("VARCHAR(20)")) << table;
+        EXPECT_EQ(typeOf(file, QLatin1String(table), QStringLiteral("mw")), QStringLiteral("TEXT")) << table;
+    }
+    EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT fpdm || fphm || xfdjh || nsdjh || mw || sy FROM dktemp")).toString(),
+              QStringLiteral("110000000000000001110101123456789310101987654321<<>>+-*/01232612000101A01010"));
+    // Constraints and indexes of the old table survive the rebuild.
+    EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'dktemp_sy'")).toInt(), 1);
+    EXPECT_TRUE(sqliteScalar(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'dktemp'"))
+                    .toString().contains(QLatin1String("COLLATE NOCASE")));
+    EXPECT_EQ(sqliteScalar(file, QStringLiteral("PRAGMA user_version")).toInt(), dbmaintenance::currentLayout);
+    // A value the old width refused fits now.
+    EXPECT_TRUE(makeSqliteFile(file, {QStringLiteral("UPDATE dktemp SET xfdjh = '12345678901234567890'")}));
+}
+
+TEST_F(Upgrades, CurrentLayoutIsLeftAlone) {
+    TestProgramFolder folder;
+    const QString file = folder.file(QStringLiteral("mfcbuild.dll"));
+    const QString before = sqliteScalar(file, QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString();
+    dbmaintenance::upgradeTemplates(folder.path());
+    EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString(), before);
+    EXPECT_EQ(typeOf(file, QStringLiteral("dktemp"), QStringLiteral("xfdjh")), QStringLiteral("CHAR(20)"));
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(Upgrades, UnreadableFileOrMissingTableShowsTheConnectionError) {
+    const QString junk = dir.filePath(QStringLiteral("junk.dat"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no database here");
+    f.close();
+    dbmaintenance::fixTextColumn(QStringLiteral("dktemp"), junk, QStringLiteral("xfdjh"));
+    const QString empty = dir.filePath(QStringLiteral("empty.dat"));
+    ASSERT_TRUE(makeSqliteFile(empty, {QStringLiteral("CREATE TABLE other (a TEXT)")}));
+    dbmaintenance::fixMemoColumn(QStringLiteral("dktemp"), empty, QStringLiteral("mw"));
+
+    ASSERT_EQ(messages.shown().size(), 2);
+    for (const auto& shown : messages.shown()) {
+        EXPECT_EQ(shown.text, QStringLiteral("数据库连接错误"));
+        EXPECT_EQ(shown.icon, MsgIcon::None);
+    }
+    EXPECT_EQ(readAll(junk), QByteArray("no database here"));
+}
+
+TEST_F(Upgrades, OlderSystemDatabaseGainsSettingsColumnsOnce) {
+    const QString file = dir.filePath(QStringLiteral("Mfcqv.dll"));
+    ASSERT_TRUE(makeSqliteFile(file, {QStringLiteral("CREATE TABLE qvsys (nsdjh VARCHAR(20), qymc TEXT)"),
+                                      QStringLiteral("INSERT INTO qvsys VALUES ('110101123456789', '甲')")}));
+    Connection conn(QStringLiteral("system"));
+    ASSERT_TRUE(conn.open(file));
+    dbmaintenance::addQvsysColumns(conn);
+    const QString after = conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'qvsys'")).toString();
+    dbmaintenance::addQvsysColumns(conn);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'qvsys'")).toString(), after);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT f_threshold || '/' || f_Contrast || '/' || f_Brightness || '/' || "
+                                         "f_scan_para || '/' || ifnull(f_fpdm, 'null') FROM qvsys"))
+                  .toString(),
+              QStringLiteral("128/0/0/0/null"));
+    EXPECT_EQ(dbmaintenance::declaredType(conn, QStringLiteral("qvsys"), QStringLiteral("f_scan_para")), QStringLiteral("CHAR(1)"));
+}
+
+}  // namespace

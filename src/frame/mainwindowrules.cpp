@@ -1,0 +1,57 @@
+#include "mainwindowrules.h"
+
+#include <QSqlQuery>
+
+#include "connection.h"
+#include "dbmaintenance.h"
+
+namespace mainwindow {
+
+std::optional<QString> backupReminder(const QDate& backDate, const QString& backDays, const QDate& today) {
+    if (!backDate.isValid() || backDate == QDate(2000, 1, 1)) return std::nullopt;
+    bool ok = false;
+    const int days = backDays.trimmed().toInt(&ok);
+    if (today <= backDate.addDays(ok ? days : 0)) return std::nullopt;
+    return QStringLiteral("系统已经有%1天没有备份了。请及时备份").arg(backDate.daysTo(today));
+}
+
+QStringList pageImagesOfRun(const QString& scanType, int nextImageNo, const QString& tempPath, const QString& appPath) {
+    QStringList files;
+    const bool scanNamed = scanType == QLatin1String("5") || scanType == QLatin1String("6") ||
+                           scanType == QLatin1String("8") || scanType == QLatin1String("9");
+    for (int n = 1; n < nextImageNo; ++n) {
+        const QString number = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+        if (scanNamed) {
+            files << tempPath + QStringLiteral("scan") + number + QStringLiteral(".bmp")
+                  << tempPath + QStringLiteral("scan") + number + QStringLiteral(".tif")
+                  << appPath + QStringLiteral("imagescan") + number + QStringLiteral(".tif")
+                  << tempPath + QStringLiteral("scan") + number + QStringLiteral(".txt")
+                  << tempPath + QStringLiteral("scan") + number + QStringLiteral("_BL.txt");
+        } else if (scanType == QLatin1String("25")) {
+            files << tempPath + QStringLiteral("qvScanTempFile/qv") + number + QStringLiteral(".bmp");
+        } else {
+            files << tempPath + QStringLiteral("qv") + number + QStringLiteral(".bmp");
+        }
+    }
+    return files;
+}
+
+void repairIndexKeys(Connection& conn, const QString& taxId) {
+    if (conn.scalar(QStringLiteral("PRAGMA user_version")).toInt() >= dbmaintenance::keysRepairedLayout) return;
+    const QString oldVolumePage = taxId.mid(9, 6);
+    inTransaction(conn, [&] {
+        conn.exec(QStringLiteral("UPDATE dktemp SET sy = substr(sy, 1, 4) || substr(sy, 11, 6) || '000000' "
+                                 "WHERE substr(sy, 5, 6) = ?"),
+                  {oldVolumePage});
+        conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(dbmaintenance::keysRepairedLayout));
+    });
+}
+
+QStringList exitLogRows(int scanStored, int manualStored) {
+    QStringList rows;
+    if (scanStored != 0) rows << QStringLiteral("扫描入库%1张").arg(scanStored);
+    if (manualStored != 0) rows << QStringLiteral("手动录入入库%1张").arg(manualStored);
+    return rows;
+}
+
+}  // namespace mainwindow

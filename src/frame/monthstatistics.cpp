@@ -1,0 +1,36 @@
+#include "monthstatistics.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+#include "connection.h"
+
+MonthStatistics MonthStatistics::compute(Connection& conn, const QDate& today) {
+    const QDate first(today.year(), today.month(), 1);
+    QSqlQuery q = conn.exec(QStringLiteral(
+                                "SELECT count(*), total(jhjje), total(jhjse), "
+                                "sum(jg = '02'), total(CASE WHEN jg = '02' THEN jhjje END), total(CASE WHEN jg = '02' THEN jhjse END), "
+                                "sum(ybs = 1), total(CASE WHEN ybs = 1 THEN jhjje END), total(CASE WHEN ybs = 1 THEN jhjse END), "
+                                "sum(jg IN ('00', '01')), total(CASE WHEN jg IN ('00', '01') THEN jhjje END), "
+                                "total(CASE WHEN jg IN ('00', '01') THEN jhjse END), "
+                                "sum(jg = '06'), total(CASE WHEN jg = '06' THEN jhjje END), total(CASE WHEN jg = '06' THEN jhjse END), "
+                                "sum(rzrq >= ?) "
+                                "FROM dktemp WHERE rzrq >= ? AND rzrq < ?"),
+                            {dbvalue::dateText(today), dbvalue::dateText(first), dbvalue::dateText(first.addMonths(1))});
+    MonthStatistics s;
+    if (!q.next()) return s;
+    Row* rows[] = {&s.entered, &s.notPassed, &s.submitted, &s.passed, &s.awaiting};
+    for (int i = 0; i < 5; ++i) {
+        rows[i]->count = q.value(i * 3).toInt();
+        rows[i]->amount = q.value(i * 3 + 1).toDouble();
+        rows[i]->tax = q.value(i * 3 + 2).toDouble();
+    }
+    s.enteredToday = q.value(15).toInt();
+    return s;
+}
+
+QString MonthStatistics::money(double value) {
+    // Half away from zero, as the figures on paper are rounded; a tiny bias absorbs binary error.
+    const double rounded = std::round(value * 100.0 + (value >= 0 ? 1e-7 : -1e-7)) / 100.0;
+    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
+}
