@@ -15,10 +15,18 @@ QDateTime Clock::now() {
     return fixed ? *fixed : QDateTime::currentDateTime();
 }
 
-QDate Clock::today() { return now().date(); }
+QDate Clock::today() {
+    return now().date();
+}
 
-void Clock::setFixed(const QDateTime& moment) { fixedMoment() = moment.toLocalTime(); }
+void Clock::setFixed(const QDateTime& moment) {
+    fixedMoment() = moment.toLocalTime();
+}
 
-void Clock::advance(qint64 seconds) { fixedMoment() = now().addSecs(seconds); }
+void Clock::advance(qint64 seconds) {
+    fixedMoment() = now().addSecs(seconds);
+}
 
-void Clock::reset() { fixedMoment().reset(); }
+void Clock::reset() {
+    fixedMoment().reset();
+}

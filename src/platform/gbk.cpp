@@ -8,8 +8,12 @@ namespace gbk {
 
 namespace {
 // Converters carry state between calls, so each conversion takes fresh ones.
-QStringEncoder encoder() { return QStringEncoder("GBK", QStringConverter::Flag::Stateless); }
-QStringDecoder decoder() { return QStringDecoder("GBK", QStringConverter::Flag::Stateless); }
+QStringEncoder encoder() {
+    return QStringEncoder("GBK", QStringConverter::Flag::Stateless);
+}
+QStringDecoder decoder() {
+    return QStringDecoder("GBK", QStringConverter::Flag::Stateless);
+}
 
 // A lead byte in 0x81..0xFE starts a two-byte character; everything else stands alone. Walking
 // from the start therefore always finds the character boundaries.
@@ -31,7 +35,9 @@ QString decode(const QByteArray& bytes) {
     return fromGbk.decode(bytes);
 }
 
-int byteLength(const QString& text) { return static_cast<int>(encode(text).size()); }
+int byteLength(const QString& text) {
+    return static_cast<int>(encode(text).size());
+}
 
 QString midBytes(const QString& text, int start, int count) {
     const QByteArray bytes = encode(text);
@@ -53,7 +59,9 @@ QString midBytes(const QString& text, int start, int count) {
     return decode(bytes.mid(from, to - from));
 }
 
-QString leftBytes(const QString& text, int count) { return midBytes(text, 0, count); }
+QString leftBytes(const QString& text, int count) {
+    return midBytes(text, 0, count);
+}
 
 QString rightBytes(const QString& text, int count) {
     if (count <= 0) return {};

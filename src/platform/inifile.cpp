@@ -22,7 +22,9 @@ std::optional<QString> headerName(const QString& line) {
 }
 
 // Comment lines start with ';', as the platform's profile functions had it.
-bool isComment(const QString& line) { return line.trimmed().startsWith(QLatin1Char(';')); }
+bool isComment(const QString& line) {
+    return line.trimmed().startsWith(QLatin1Char(';'));
+}
 
 // The key of a "key=value" line, or no value for any other line.
 std::optional<QString> keyName(const QString& line) {
@@ -32,9 +34,13 @@ std::optional<QString> keyName(const QString& line) {
     return line.left(equals).trimmed();
 }
 
-QString valueOf(const QString& line) { return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed(); }
+QString valueOf(const QString& line) {
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+}
 
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // A line break inside a value or name would start a line of its own and change the file's structure.
 QString oneLine(QString text) {
@@ -45,7 +51,9 @@ QString oneLine(QString text) {
 
 }  // namespace
 
-IniFile::IniFile(const QString& path) : m_path(path) { reload(); }
+IniFile::IniFile(const QString& path) : m_path(path) {
+    reload();
+}
 
 void IniFile::reload() {
     m_lines.clear();
@@ -164,7 +172,9 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
     return defaultValue;
 }
 
-bool IniFile::sectionExists(const QString& section) const { return findSection(section) >= 0; }
+bool IniFile::sectionExists(const QString& section) const {
+    return findSection(section) >= 0;
+}
 
 bool IniFile::valueExists(const QString& section, const QString& key) const {
     const int header = findSection(section);

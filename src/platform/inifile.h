@@ -37,14 +37,14 @@ private:
     bool save();
     int findSection(const QString& section) const;  // index of the header line, -1 if none
     int findKey(int sectionLine, const QString& key) const;
-    int sectionEnd(int sectionLine) const;  // index one past the section's last line
+    int sectionEnd(int sectionLine) const;      // index one past the section's last line
     int insertionPoint(int sectionLine) const;  // where a new key of the section goes
     void appendLine(const QString& line);
 
     QString m_path;
     QStringList m_lines;
     bool m_gbk = false;
-    bool m_bom = false;               // a UTF-8 byte order mark to write back
-    bool m_crlf = false;              // lines end in "\r\n"
-    bool m_trailingNewline = true;    // the last line ends in a line break
+    bool m_bom = false;             // a UTF-8 byte order mark to write back
+    bool m_crlf = false;            // lines end in "\r\n"
+    bool m_trailingNewline = true;  // the last line ends in a line break
 };

@@ -56,21 +56,35 @@ MessageService& MessageService::instance() {
     return service ? *service : fallback;
 }
 
-void MessageService::install(MessageService* service) { installed() = service; }
+void MessageService::install(MessageService* service) {
+    installed() = service;
+}
 
-QString applicationTitle() { return QStringLiteral("泓岱增值税专用发票抵扣联信息企业采集方式系统"); }
+QString applicationTitle() {
+    return QStringLiteral("泓岱增值税专用发票抵扣联信息企业采集方式系统");
+}
 
 namespace msg {
 
-void info(const QString& caption, const QString& text) { show(caption, text, MsgIcon::Information); }
+void info(const QString& caption, const QString& text) {
+    show(caption, text, MsgIcon::Information);
+}
 
-void error(const QString& caption, const QString& text) { show(caption, text, MsgIcon::Error); }
+void error(const QString& caption, const QString& text) {
+    show(caption, text, MsgIcon::Error);
+}
 
-void warning(const QString& caption, const QString& text) { show(caption, text, MsgIcon::Warning); }
+void warning(const QString& caption, const QString& text) {
+    show(caption, text, MsgIcon::Warning);
+}
 
-void plain(const QString& text) { show(applicationTitle(), text, MsgIcon::None); }
+void plain(const QString& text) {
+    show(applicationTitle(), text, MsgIcon::None);
+}
 
-void bare(const QString& caption, const QString& text) { show(caption, text, MsgIcon::None); }
+void bare(const QString& caption, const QString& text) {
+    show(caption, text, MsgIcon::None);
+}
 
 bool okCancel(const QString& caption, const QString& text, MsgIcon icon) {
     return MessageService::instance().message(caption, text, icon, MsgButtons::OkCancel) == MsgAnswer::Ok;

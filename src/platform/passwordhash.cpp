@@ -16,16 +16,14 @@ constexpr int hashLength = 32;
 constexpr int defaultIterations = 100000;
 // Bounds for values read back: a damaged or planted record must not make a sign-in hang.
 constexpr int maxIterations = 10000000;
-constexpr int maxHashLength = 64;
 
 // Passwords compare without regard to case: the upper-cased form is what gets hashed.
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations, int length) {
     const QByteArray secret = password.toUpper().toUtf8();
     QByteArray out(length, '\0');
-    const int ok = PKCS5_PBKDF2_HMAC(secret.constData(), static_cast<int>(secret.size()),
-                                     reinterpret_cast<const unsigned char*>(salt.constData()),
-                                     static_cast<int>(salt.size()), iterations, EVP_sha256(), length,
-                                     reinterpret_cast<unsigned char*>(out.data()));
+    const int ok = PKCS5_PBKDF2_HMAC(
+        secret.constData(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+        static_cast<int>(salt.size()), iterations, EVP_sha256(), length, reinterpret_cast<unsigned char*>(out.data()));
     return ok == 1 ? out : QByteArray();
 }
 
@@ -54,9 +52,10 @@ bool verify(const QString& password, const QString& stored) {
     if (!ok || iterations < 1 || iterations > maxIterations) return false;
     const auto salt = fromBase64(parts.at(2));
     const auto expected = fromBase64(parts.at(3));
-    if (!salt || !expected || expected->size() > maxHashLength) return false;
+    // A shortened hash would match a prefix of the real one and weaken the check; only whole ones count.
+    if (!salt || !expected || expected->size() != hashLength) return false;
 
-    const QByteArray actual = derive(password, *salt, iterations, static_cast<int>(expected->size()));
+    const QByteArray actual = derive(password, *salt, iterations, hashLength);
     if (actual.size() != expected->size()) return false;
     return CRYPTO_memcmp(actual.constData(), expected->constData(), static_cast<size_t>(actual.size())) == 0;
 }

@@ -25,7 +25,9 @@ QMessageBox::Icon boxIcon(MsgIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-QWidget* dialogParent() { return QApplication::activeWindow(); }
+QWidget* dialogParent() {
+    return QApplication::activeWindow();
+}
 
 }  // namespace
 
@@ -60,8 +62,8 @@ MsgAnswer QtMessageService::message(const QString& caption, const QString& text,
     return MsgAnswer::Cancel;
 }
 
-std::optional<QString> QtMessageService::inputBox(const QString& caption, const QString& prompt,
-                                                  const QString& initial, bool password) {
+std::optional<QString> QtMessageService::inputBox(const QString& caption, const QString& prompt, const QString& initial,
+                                                  bool password) {
     QInputDialog dialog(dialogParent());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(caption);

@@ -4,7 +4,9 @@ namespace {
 const QChar backslash(QLatin1Char('\\'));
 
 // The registry's unnamed default value; "@" is how .reg files write it.
-QString valueKey(const QString& name) { return name.isEmpty() ? QStringLiteral("@") : name; }
+QString valueKey(const QString& name) {
+    return name.isEmpty() ? QStringLiteral("@") : name;
+}
 }  // namespace
 
 Registry::Registry(const QString& filePath) : m_file(filePath) {}
@@ -37,7 +39,9 @@ bool Registry::openKey(const QString& root, const QString& key, bool create) {
     return true;
 }
 
-void Registry::closeKey() { m_openSection.clear(); }
+void Registry::closeKey() {
+    m_openSection.clear();
+}
 
 QString Registry::readString(const QString& name) const {
     if (m_openSection.isEmpty()) return {};

@@ -11,7 +11,9 @@ RunTempFolder::RunTempFolder() {
     if (mkdtemp(pattern.data())) m_path = QFile::decodeName(pattern) + QLatin1Char('/');
 }
 
-RunTempFolder::~RunTempFolder() { remove(); }
+RunTempFolder::~RunTempFolder() {
+    remove();
+}
 
 void RunTempFolder::remove() {
     if (m_path.isEmpty()) return;

@@ -1,1 +1,210 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+#include "clock.h"
+#include "inifile.h"
+#include "instancelock.h"
+#include "pathutil.h"
+#include "registry.h"
+#include "tempfolder.h"
+
+namespace {
+
+// ---- Clock
+
+class ClockTest : public ::testing::Test {
+protected:
+    void TearDown() override { Clock::reset(); }
+};
+
+TEST_F(ClockTest, FixedClockStandsStillAndAdvances) {
+    const QDateTime moment(QDate(2009, 12, 31), QTime(23, 59, 30));
+    Clock::setFixed(moment);
+    EXPECT_EQ(Clock::now(), moment);
+    EXPECT_EQ(Clock::today(), QDate(2009, 12, 31));
+    Clock::advance(45);  // across midnight and the year
+    EXPECT_EQ(Clock::now(), moment.addSecs(45));
+    EXPECT_EQ(Clock::today(), QDate(2010, 1, 1));
+}
+
+TEST_F(ClockTest, FollowsTheSystemClockUntilFixedAndAfterReset) {
+    const auto nearSystem = [](const QDateTime& t) { return qAbs(t.secsTo(QDateTime::currentDateTime())) <= 2; };
+    EXPECT_TRUE(nearSystem(Clock::now()));
+    EXPECT_EQ(Clock::now().timeSpec(), Qt::LocalTime);
+
+    // Advancing a running clock fixes it that far ahead.
+    Clock::advance(3600);
+    const QDateTime ahead = Clock::now();
+    EXPECT_TRUE(qAbs(ahead.secsTo(QDateTime::currentDateTime().addSecs(3600))) <= 2);
+    EXPECT_EQ(Clock::now(), ahead);
+
+    Clock::setFixed(QDateTime(QDate(2001, 1, 1), QTime(8, 0)));
+    Clock::reset();
+    EXPECT_TRUE(nearSystem(Clock::now()));
+    EXPECT_EQ(Clock::today(), QDate::currentDate());
+}
+
+// ---- Registry
+
+class RegistryTest : public ::testing::Test {
+protected:
+    QString file() const { return m_dir.filePath(Registry::defaultFileName()); }
+    QTemporaryDir m_dir;
+};
+
+const QString hklm = QStringLiteral("HKEY_LOCAL_MACHINE");
+
+TEST_F(RegistryTest, OpenKeyCreatesOnlyWhenAsked) {
+    Registry reg(file());
+    const QString key = QStringLiteral("\\Software\\Hongdai\\Capture");
+    EXPECT_FALSE(reg.keyExists(hklm, key));
+    EXPECT_FALSE(reg.openKey(hklm, key, false));
+    EXPECT_FALSE(reg.writeString(QStringLiteral("Path"), QStringLiteral("x")));  // nothing open
+    EXPECT_FALSE(QFile::exists(file()));
+
+    ASSERT_TRUE(reg.openKey(hklm, key, true));
+    reg.closeKey();
+    // A created key exists even without values, also for a fresh reader of the file.
+    Registry again(file());
+    EXPECT_TRUE(again.keyExists(hklm, QStringLiteral("software\\HONGDAI\\capture")));
+    EXPECT_TRUE(again.keyExists(hklm, QStringLiteral("Software\\Hongdai")));  // the parent, as in the registry
+    EXPECT_FALSE(again.keyExists(hklm, QStringLiteral("Software\\Hong")));
+    EXPECT_FALSE(again.keyExists(QStringLiteral("HKEY_CURRENT_USER"), key));
+    EXPECT_TRUE(again.openKey(hklm, QStringLiteral("SOFTWARE\\hongdai\\CAPTURE"), false));
+}
+
+TEST_F(RegistryTest, ValuesWriteAndReadThroughTheOpenKey) {
+    {
+        Registry reg(file());
+        ASSERT_TRUE(reg.openKey(hklm, QStringLiteral("Software\\Hongdai"), true));
+        EXPECT_TRUE(reg.writeString(QStringLiteral("InstallDir"), QStringLiteral("/opt/采集")));
+        EXPECT_TRUE(reg.writeString(QString(), QStringLiteral("default value")));
+        EXPECT_EQ(reg.readString(QStringLiteral("installdir")), QStringLiteral("/opt/采集"));
+        reg.closeKey();
+        EXPECT_TRUE(reg.readString(QStringLiteral("InstallDir")).isEmpty());
+    }
+    Registry reg(file());
+    ASSERT_TRUE(reg.openKey(hklm, QStringLiteral("\\software\\hongdai"), false));
+    EXPECT_EQ(reg.readString(QStringLiteral("InstallDir")), QStringLiteral("/opt/采集"));
+    EXPECT_EQ(reg.readString(QString()), QStringLiteral("default value"));
+    EXPECT_TRUE(reg.readString(QStringLiteral("Missing")).isEmpty());
+    // The file is an ordinary INI file with one section per key.
+    EXPECT_TRUE(IniFile(file()).sectionExists(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Hongdai")));
+}
+
+// ---- pathutil
+
+TEST(PathUtil, ChildPathAcceptsOnlyPlainNames) {
+    const QString folder = QStringLiteral("/data/program");
+    const struct {
+        QString name;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("110101199001011234.db"), QStringLiteral("/data/program/110101199001011234.db")},
+        {QStringLiteral("发票.txt"), QStringLiteral("/data/program/发票.txt")},
+        {QStringLiteral("..hidden"), QStringLiteral("/data/program/..hidden")},
+        {QStringLiteral("a b"), QStringLiteral("/data/program/a b")},
+        {QString(), QString()},
+        {QStringLiteral("."), QString()},
+        {QStringLiteral(".."), QString()},
+        {QStringLiteral("../etc/passwd"), QString()},
+        {QStringLiteral("/etc/passwd"), QString()},
+        {QStringLiteral("sub/file"), QString()},
+        {QStringLiteral("..\\..\\boot.ini"), QString()},
+        {QStringLiteral("C:\\x"), QString()},
+        {QStringLiteral("nul") + QChar(0) + QStringLiteral("x"), QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pathutil::childPath(folder, c.name), c.expected) << c.name.toStdString();
+    }
+    EXPECT_EQ(pathutil::childPath(QStringLiteral("/data/program/"), QStringLiteral("a")),
+              QStringLiteral("/data/program/a"));
+}
+
+TEST(PathUtil, WithSlashEndsInExactlyOneSlash) {
+    EXPECT_EQ(pathutil::withSlash(QStringLiteral("/a/b")), QStringLiteral("/a/b/"));
+    EXPECT_EQ(pathutil::withSlash(QStringLiteral("/a/b/")), QStringLiteral("/a/b/"));
+    EXPECT_EQ(pathutil::withSlash(QStringLiteral("/a/b//")), QStringLiteral("/a/b/"));
+    EXPECT_EQ(pathutil::withSlash(QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(pathutil::withSlash(QStringLiteral("rel")), QStringLiteral("rel/"));
+}
+
+// ---- RunTempFolder
+
+TEST(RunTempFolder, IsPrivateAndRemovedWhole) {
+    QString path;
+    {
+        RunTempFolder temp;
+        ASSERT_TRUE(temp.isValid());
+        path = temp.path();
+        EXPECT_TRUE(path.endsWith(QLatin1Char('/')));
+        EXPECT_TRUE(path.startsWith(pathutil::withSlash(QDir::tempPath())));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+        RunTempFolder other;
+        EXPECT_NE(other.path(), path);
+
+        ASSERT_TRUE(QDir(path).mkpath(QStringLiteral("sub/deeper")));
+        QFile f(path + QStringLiteral("sub/deeper/x.tmp"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(RunTempFolder, RemoveIsIdempotent) {
+    RunTempFolder temp;
+    const QString path = temp.path();
+    temp.remove();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(temp.isValid());
+    temp.remove();
+}
+
+// ---- InstanceLock
+
+TEST(InstanceLock, SecondLockOnTheSameFolderFailsWhileTheFirstIsHeld) {
+    QTemporaryDir folder;
+    QTemporaryDir otherFolder;
+    {
+        InstanceLock first(folder.path());
+        ASSERT_TRUE(first.tryLock());
+        EXPECT_TRUE(QFile::exists(folder.filePath(InstanceLock::lockFileName())));
+        InstanceLock second(folder.path() + QLatin1Char('/'));
+        EXPECT_FALSE(second.tryLock());
+        InstanceLock elsewhere(otherFolder.path());
+        EXPECT_TRUE(elsewhere.tryLock());
+    }
+    InstanceLock later(folder.path());
+    EXPECT_TRUE(later.tryLock());
+}
+
+TEST(InstanceLock, LockLeftByAProcessThatIsGoneIsTakenOver) {
+    // A crashed run leaves its lock file behind; the next start must not be refused for ever.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+
+    QTemporaryDir folder;
+    QFile stale(folder.filePath(InstanceLock::lockFileName()));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(pid) + "\nfpcj\n" + QSysInfo::machineHostName().toLocal8Bit() + "\n");
+    stale.close();
+
+    InstanceLock lock(folder.path());
+    EXPECT_TRUE(lock.tryLock());
+}
+
+}  // namespace

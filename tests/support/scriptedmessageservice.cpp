@@ -9,7 +9,9 @@ std::string describe(const QString& caption, const QString& text) {
 }
 }  // namespace
 
-ScriptedMessageService::ScriptedMessageService() { MessageService::install(this); }
+ScriptedMessageService::ScriptedMessageService() {
+    MessageService::install(this);
+}
 
 ScriptedMessageService::~ScriptedMessageService() {
     MessageService::install(nullptr);
@@ -26,7 +28,9 @@ QStringList ScriptedMessageService::texts() const {
     return result;
 }
 
-ScriptedMessageService::Shown ScriptedMessageService::last() const { return m_shown.isEmpty() ? Shown{} : m_shown.last(); }
+ScriptedMessageService::Shown ScriptedMessageService::last() const {
+    return m_shown.isEmpty() ? Shown{} : m_shown.last();
+}
 
 MsgAnswer ScriptedMessageService::message(const QString& caption, const QString& text, MsgIcon icon,
                                           MsgButtons buttons) {
