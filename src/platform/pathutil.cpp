@@ -3,6 +3,8 @@
 namespace pathutil {
 
 QString childPath(const QString& folder, const QString& name) {
+    // No folder (a temp folder already removed, a setting never read) must not turn into the root.
+    if (folder.isEmpty()) return {};
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return {};
     // A backslash is refused too: names often come from Windows-made files, where it separates folders.
     for (const QChar c : name) {

@@ -126,6 +126,7 @@ TEST(PathUtil, ChildPathAcceptsOnlyPlainNames) {
     }
     EXPECT_EQ(pathutil::childPath(QStringLiteral("/data/program/"), QStringLiteral("a")),
               QStringLiteral("/data/program/a"));
+    EXPECT_EQ(pathutil::childPath(QString(), QStringLiteral("a")), QString());
 }
 
 TEST(PathUtil, WithSlashEndsInExactlyOneSlash) {
