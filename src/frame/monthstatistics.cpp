@@ -14,9 +14,9 @@ MonthStatistics MonthStatistics::compute(Connection& conn, const QDate& today) {
                                 "sum(jg IN ('00', '01')), total(CASE WHEN jg IN ('00', '01') THEN jhjje END), "
                                 "total(CASE WHEN jg IN ('00', '01') THEN jhjse END), "
                                 "sum(jg = '06'), total(CASE WHEN jg = '06' THEN jhjje END), total(CASE WHEN jg = '06' THEN jhjse END), "
-                                "sum(rzrq >= ?) "
+                                "sum(rzrq >= ? AND rzrq < ?) "
                                 "FROM dktemp WHERE rzrq >= ? AND rzrq < ?"),
-                            {dbvalue::dateText(today), dbvalue::dateText(first), dbvalue::dateText(first.addMonths(1))});
+                            {dbvalue::dateText(today), dbvalue::dateText(today.addDays(1)), dbvalue::dateText(first), dbvalue::dateText(first.addMonths(1))});
     MonthStatistics s;
     if (!q.next()) return s;
     Row* rows[] = {&s.entered, &s.notPassed, &s.submitted, &s.passed, &s.awaiting};
