@@ -1,1 +1,99 @@
+// Key filters of the entry fields: what typing, pasting and dropping may put into a field.
+#include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
+
+#include "keyfilters.h"
+
+namespace {
+
+struct FilterCase {
+    const char* label;
+    FieldKind kind;
+    int maxLength;
+    const char* start;     // text already in the field (set around the filter)
+    const char* inserted;  // typed, pasted or dropped at the end
+    const char* expected;  // what the field then holds
+};
+
+// Typing goes character by character: a refused key is dropped and the rest still arrive.
+const FilterCase typingCases[] = {
+    {"digits keep digits", FieldKind::Digits, 0, "", "2024a-01/15", "20240115"},
+    {"digits stop at the length", FieldKind::Digits, 4, "", "123456", "1234"},
+    {"tax id upper-cases letters", FieldKind::TaxId, 20, "", "11010a-bc 9z", "11010ABC9Z"},
+    {"tax id refuses punctuation", FieldKind::TaxId, 0, "", "1_2+3.", "123"},
+    {"tax id stops at the length", FieldKind::TaxId, 5, "", "abcdefg", "ABCDE"},
+    {"amount one point", FieldKind::Amount, 0, "", "12.3.4", "12.34"},
+    {"amount two decimals", FieldKind::Amount, 0, "", "12.345", "12.34"},
+    {"amount leading minus only", FieldKind::Amount, 0, "", "-1-2,5", "-125"},
+    {"amount any decimals", FieldKind::AmountAnyDecimals, 0, "", "0.12345.6", "0.123456"},
+    {"cipher characters", FieldKind::CipherLine, 0, "", "12<>+-*/ab=9", "12<>+-*/9"},
+};
+
+// Paste and drop insert the whole text at once: any stray character refuses all of it.
+const FilterCase insertCases[] = {
+    {"digits whole paste", FieldKind::Digits, 0, "1", "234", "1234"},
+    {"digits stray character", FieldKind::Digits, 0, "1", "23x4", "1"},
+    {"digits cut at the length", FieldKind::Digits, 4, "12", "345", "1234"},  // as the field's own limit does
+    {"tax id upper-cased", FieldKind::TaxId, 20, "1101", "01abc", "110101ABC"},
+    {"tax id with a blank", FieldKind::TaxId, 20, "", "1101 01", ""},
+    {"tax id non-ASCII letter", FieldKind::TaxId, 20, "12", "é", "12"},
+    {"amount valid", FieldKind::Amount, 0, "-", "1234.50", "-1234.50"},
+    {"amount second point", FieldKind::Amount, 0, "1.5", ".2", "1.5"},
+    {"amount three decimals", FieldKind::Amount, 0, "1.", "234", "1."},
+    {"amount minus inside", FieldKind::Amount, 0, "12", "-3", "12"},
+    {"amount any decimals long", FieldKind::AmountAnyDecimals, 0, "1.", "23456", "1.23456"},
+    {"cipher line", FieldKind::CipherLine, 0, "", "<<0*/+-9>", "<<0*/+-9>"},
+    {"cipher line with a letter", FieldKind::CipherLine, 0, "", "<<0a", ""},
+};
+
+std::string describe(const FilterCase& c) {
+    return std::string(c.label) + " (inserting \"" + c.inserted + "\")";
+}
+
+TEST(KeyFilterTest, TypingDropsRefusedKeys) {
+    for (const FilterCase& c : typingCases) {
+        QLineEdit edit;
+        setKeyFilter(&edit, c.kind, c.maxLength);
+        edit.show();
+        QTest::keyClicks(&edit, QString::fromUtf8(c.inserted));
+        EXPECT_EQ(edit.text(), QString::fromUtf8(c.expected)) << describe(c);
+    }
+}
+
+TEST(KeyFilterTest, PasteAndDropAreHeldToTheSameCharacters) {
+    // QLineEdit::paste() and the drop handler both go through insert(), as done here.
+    for (const FilterCase& c : insertCases) {
+        QLineEdit edit;
+        setKeyFilter(&edit, c.kind, c.maxLength);
+        edit.setText(QString::fromUtf8(c.start));
+        edit.end(false);
+        edit.insert(QString::fromUtf8(c.inserted));
+        EXPECT_EQ(edit.text(), QString::fromUtf8(c.expected)) << describe(c);
+    }
+}
+
+TEST(KeyFilterTest, FilteredTextStillSendsReturnPressed) {
+    // The forms move on with Enter; a half-typed amount must not swallow it.
+    QLineEdit edit;
+    setKeyFilter(&edit, FieldKind::Amount);
+    edit.show();
+    int presses = 0;
+    QObject::connect(&edit, &QLineEdit::returnPressed, [&] { ++presses; });
+    QTest::keyClicks(&edit, QStringLiteral("12."));
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(presses, 1);
+}
+
+TEST(KeyFilterTest, MaxLengthAlsoLimitsTheFieldAndAFilterCanBeReplaced) {
+    QLineEdit edit;
+    setKeyFilter(&edit, FieldKind::Digits, 6);
+    EXPECT_EQ(edit.maxLength(), 6);
+    setKeyFilter(&edit, FieldKind::TaxId, 6);
+    EXPECT_EQ(edit.findChildren<QValidator*>().size(), 1);
+    edit.insert(QStringLiteral("ab12"));
+    EXPECT_EQ(edit.text(), QStringLiteral("AB12"));
+}
+
+}  // namespace
