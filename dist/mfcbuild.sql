@@ -31,7 +31,8 @@ CREATE TABLE dktemp (
 CREATE INDEX dktemp_sy ON dktemp (sy);
 CREATE INDEX dktemp_fpdm_fphm ON dktemp (fpdm, fphm);
 CREATE INDEX dktemp_csrq ON dktemp (csrq);
-CREATE INDEX dktemp_rzrq ON dktemp (rzrq);
+-- Covers the month statistics, which run after every stored invoice.
+CREATE INDEX dktemp_rzrq ON dktemp (rzrq, jg, ybs, jhjje, jhjse);
 
 CREATE TABLE dkdatain (
   sy     VARCHAR(31) COLLATE NOCASE,

@@ -1,0 +1,88 @@
+// Data paths of the application frame at 10k to 1M stored invoices:
+//   cmake -B build -DBUILD_BENCHMARKS=ON && cmake --build build --target bench_frame && build/bench/bench_frame
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "clock.h"
+#include "connection.h"
+#include "dataset.h"
+#include "monthstatistics.h"
+
+namespace {
+
+// A data file with n invoices entered over the last 24 months, most of them long ago.
+struct Fixture {
+    explicit Fixture(int n) : path(dir.filePath(QStringLiteral("bench.dat"))), conn(QStringLiteral("bench")) {
+        QFile::copy(QStringLiteral(STAGED_APP_DIR "/mfcbuild.dll"), path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        conn.open(path);
+        conn.exec(QStringLiteral(
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                      "INSERT INTO dktemp (fpdm, fphm, sy, jg, ybs, jhjje, jhjse, rzrq, kprq, mw) "
+                      "SELECT printf('%010d', i % 1000), printf('%08d', i), printf('2612%04d%02dA0%04d', i / 25, i % 25 + 1, i % 10000), "
+                      "CASE i % 4 WHEN 0 THEN '06' WHEN 1 THEN '02' WHEN 2 THEN '00' ELSE '01' END, i % 2, "
+                      "i * 1.25, i * 0.17, strftime('%Y-%m-%d 00:00:00', '2026-12-12', printf('-%d days', i % 730)), "
+                      "'2026-11-01 00:00:00', printf('%084d', i) FROM n"),
+                  {n});
+    }
+    QTemporaryDir dir;
+    QString path;
+    Connection conn;
+};
+
+Fixture& fixture(int n) {
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    auto& f = fixtures[n];
+    if (!f) f = std::make_unique<Fixture>(n);
+    return *f;
+}
+
+void RefreshSum(benchmark::State& state) {
+    Fixture& f = fixture(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(MonthStatistics::compute(f.conn, QDate(2026, 12, 12)));
+}
+BENCHMARK(RefreshSum)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void OpenInvoiceSetAndScroll(benchmark::State& state) {
+    Fixture& f = fixture(int(state.range(0)));
+    for (auto _ : state) {
+        DataSet set(QStringLiteral("dd_dktemp"), &f.conn);
+        set.setQuery(QStringLiteral("dktemp"), {}, QStringLiteral("sy"));
+        set.open();
+        for (int i = 0; i < 40; ++i) {
+            benchmark::DoNotOptimize(set.value(QStringLiteral("mw")));
+            set.next();
+        }
+        set.last();
+        benchmark::DoNotOptimize(set.value(QStringLiteral("sy")));
+    }
+}
+BENCHMARK(OpenInvoiceSetAndScroll)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void LocateByIndexKey(benchmark::State& state) {
+    Fixture& f = fixture(int(state.range(0)));
+    DataSet set(QStringLiteral("dd_dktemp2"), &f.conn);
+    set.setTable(QStringLiteral("dktemp"), QStringLiteral("sy"));
+    set.open();
+    int i = 0;
+    for (auto _ : state) {
+        const int n = 1 + (i++ * 7919) % int(state.range(0));
+        benchmark::DoNotOptimize(set.locate(QStringLiteral("sy"), QStringLiteral("2612%1%2A0%3")
+                                                                      .arg(n / 25, 4, 10, QLatin1Char('0'))
+                                                                      .arg(n % 25 + 1, 2, 10, QLatin1Char('0'))
+                                                                      .arg(n % 10000, 4, 10, QLatin1Char('0'))));
+    }
+}
+BENCHMARK(LocateByIndexKey)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
