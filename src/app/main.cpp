@@ -7,6 +7,9 @@
 #include "instancelock.h"
 #include "messageservice.h"
 #include "qtmessageservice.h"
+#include "register_admin.h"
+#include "register_capture.h"
+#include "register_settings.h"
 #include "silentabort.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +24,10 @@ int main(int argc, char** argv) {
         msg::info(QStringLiteral("提示"), QStringLiteral("程序已经在运行"));
         return 1;
     }
+
+    registerAdminWindows();
+    registerSettingsWindows();
+    registerCaptureWindows();
 
     TDataModule1 dataModule(programFolder);
     DataModuleCouplings couplings(&dataModule);

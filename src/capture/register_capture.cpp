@@ -1,0 +1,3 @@
+#include "register_capture.h"
+
+void registerCaptureWindows() {}

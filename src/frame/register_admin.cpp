@@ -1,0 +1,3 @@
+#include "register_admin.h"
+
+void registerAdminWindows() {}

@@ -1,0 +1,3 @@
+#include "register_settings.h"
+
+void registerSettingsWindows() {}
