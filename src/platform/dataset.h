@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -65,9 +66,12 @@ public:
     // without regard to case. Moves there and returns true; stays and returns false otherwise.
     bool locate(const QString& field, const QVariant& value, bool caseInsensitive = true);
 
-    QVariant value(const QString& field) const;  // current row (edit buffer while editing)
-    QString text(const QString& field) const;    // value as text; dates "yyyy/MM/dd[ HH:mm:ss]"; null ""
-    QVariant valueAt(int row, const QString& field) const;
+    QVariant value(const QString& field) const;             // current row (edit buffer while editing)
+    QString text(const QString& field) const;               // value as text; dates "yyyy/MM/dd[ HH:mm:ss]"; null ""
+    QVariant valueAt(int row, const QString& field) const;  // stored values of a row of the set
+    QString textAt(int row, const QString& field) const;
+    // The text form text() gives for a value read from a data set.
+    static QString displayText(const QVariant& value);
     qint64 rowIdAt(int row) const;
     qint64 currentRowId() const;
 
@@ -75,13 +79,13 @@ public:
     void append();
     void edit();
     void setValue(const QString& field, const QVariant& value);  // only in Edit or Insert
-    void post();   // throws DbError; the row stays in Edit/Insert on failure
+    void post();  // throws DbError; the row stays in Edit/Insert on failure
     void cancel();
     void remove();  // deletes the current row; throws DbError
 
     QStringList fieldNames() const;  // table columns, then extra columns, then lookup fields
     bool hasField(const QString& field) const;
-    int fieldSize(const QString& field) const;  // declared width of text columns, 0 otherwise
+    int fieldSize(const QString& field) const;      // declared width of text columns, 0 otherwise
     QString fieldType(const QString& field) const;  // declared type, upper case ("VARCHAR(20)", "REAL", ...)
 
 signals:
@@ -96,7 +100,8 @@ private:
         QString name;
         QString type;  // upper case declared type
         int size = 0;
-        enum Kind { Text, Real, Integer, Bit, DateTime } kind = Text;
+        // Raw: computed columns, whose values are handed on as SQLite gives them.
+        enum Kind { Text, Real, Integer, Bit, DateTime, Raw } kind = Text;
     };
     struct Lookup {
         QString name, keyField, table, lookupKey, resultField;
@@ -104,13 +109,22 @@ private:
         QHash<QString, QVariant> values;
     };
 
+    static Column describe(const QString& name, const QString& declaredType);
     void readColumns();
     void loadIds();
     void loadLookups();
     const QVector<QVariant>* rowValues(int row) const;  // fetches the block holding row
     void fetchBlock(int firstRow) const;
     QVariant convert(const Column& column, const QVariant& raw) const;
-    int columnIndex(const QString& field) const;
+    QVariant coerce(const Column& column, const QVariant& given) const;  // a value handed to setValue
+    QVariant storedDate(const QVariant& stored) const;                   // a cached DATETIME value as QDateTime
+    static QVariant lookupValue(const Lookup& lookup, const QVariant& keyValue);
+    int columnIndex(const QString& field) const;  // -1 when not a column
+    int lookupIndex(const QString& field) const;  // -1 when not a lookup field
+    void checkField(const QString& field) const;
+    void postPending();  // before a move: writes a pending Edit/Insert
+    int positionOf(qint64 id) const;
+    void resetSnapshot();
     void setCurrent(int row, bool notify);
     void checkActive() const;
     QString selectList() const;
@@ -121,14 +135,17 @@ private:
     QString m_orderBy;
     QString m_extraColumns;
     SqlCondition m_where;
+    bool m_orderByIndexField = false;  // setTable: m_orderBy is a field name, not SQL text
 
-    QVector<Column> m_columns;       // table columns then extra columns
+    QVector<Column> m_columns;           // table columns then extra columns
+    QHash<QString, int> m_columnOfName;  // lower-case name -> index in m_columns
     int m_tableColumnCount = 0;
     QVector<Lookup> m_lookups;
     QVector<qint64> m_ids;
     mutable QHash<qint64, int> m_positionOfId;  // built on demand for locate
     mutable QHash<qint64, QVector<QVariant>> m_cache;
     mutable QVector<qint64> m_cacheOrder;
+    mutable QHash<QString, QDateTime> m_dateMemo;
 
     State m_state = State::Inactive;
     int m_current = -1;

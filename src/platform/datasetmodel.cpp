@@ -1,1 +1,63 @@
-// placeholder
+#include "datasetmodel.h"
+
+DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableModel(parent), m_dataSet(dataSet) {
+    if (!dataSet) return;
+    // The data set has already changed when it says so; a reset is all a view needs to re-read.
+    connect(dataSet, &DataSet::rowsReset, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(dataSet, &DataSet::rowChanged, this, [this](int row) {
+        if (row < 0 || row >= rowCount() || m_columns.isEmpty()) return;
+        emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+    });
+    connect(dataSet, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+}
+
+void DataSetModel::setColumns(const QVector<ColumnSpec>& columns) {
+    beginResetModel();
+    m_columns = columns;
+    endResetModel();
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !m_dataSet || !m_dataSet->isActive()) return 0;
+    return m_dataSet->recordCount();
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !m_dataSet || index.row() >= rowCount() || index.column() >= m_columns.size()) return {};
+    if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole) return {};
+    // Views call this from paint events, where an exception must not escape; a cell that cannot be
+    // read (a field the set lacks, a lost database) shows empty.
+    try {
+        const QString& field = m_columns.at(index.column()).field;
+        if (role == Qt::DisplayRole) return m_dataSet->textAt(index.row(), field);
+        const QVariant value = m_dataSet->valueAt(index.row(), field);
+        switch (value.typeId()) {
+            case QMetaType::Double:
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+            default:
+                return {};
+        }
+    } catch (const DbError&) {
+        return {};
+    }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size()) {
+        const ColumnSpec& column = m_columns.at(section);
+        return column.title.isEmpty() ? column.field : column.title;
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
