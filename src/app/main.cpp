@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include "Unit_login.h"
 #include "Unit_mdi.h"
 #include "datamodule.h"
 #include "datamodulecouplings.h"
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
     TDataModule1 dataModule(programFolder);
     DataModuleCouplings couplings(&dataModule);
     Tfrm_mdi mainWindow;
+    // Run by the main window's first show; the main window then reads DataModule1->LoginOk.
+    mainWindow.setLoginProcedure([&mainWindow] {
+        TFrm_login login(&mainWindow);
+        login.exec();
+    });
     mainWindow.showMaximized();
     const int result = QApplication::exec();
     MessageService::install(nullptr);
