@@ -22,6 +22,7 @@
 #include "childwindows.h"
 #include "clock.h"
 #include "datamodule.h"
+#include "keycert.h"
 #include "mainwindowrules.h"
 #include "messageservice.h"
 #include "monthstatistics.h"
@@ -363,6 +364,13 @@ void Tfrm_mdi::Refresh_sum() {
 }
 
 void Tfrm_mdi::UpdateDktemp() { mainwindow::repairIndexKeys(*DataModule1->ADOConnection1, DataModule1->CurNsdjh); }
+
+void Tfrm_mdi::ReadKeyCert(const QString& path) {
+    const KeyCertificate cert = readKeyCertificate(path);
+    KeyCertId = cert.commonName;
+    KeyValidFrom = cert.validFrom;
+    KeyValidTo = cert.validTo;
+}
 
 QWidget* Tfrm_mdi::childWindow(const QString& name) const {
     const auto windows = m_mdiArea->subWindowList();

@@ -54,6 +54,10 @@ public:
     void Refresh_sum();
     void CheckSdlr();
     void UpdateDktemp();
+    // Reads the key certificate file into KeyCertId, KeyValidFrom and KeyValidTo; throws
+    // KeyCertError (a std::runtime_error) when the file cannot be read or holds no certificate,
+    // leaving the three as they were.
+    void ReadKeyCert(const QString& path);
 
     // Click of a tool button or menu item by its name ("Sbtn_query", "N12", ...).
     void buttonClick(const QString& name);
