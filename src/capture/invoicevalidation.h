@@ -26,17 +26,17 @@ enum class Profile {
 
 // The entry fields a rule can point at; each window maps them to its own controls.
 enum class Field {
-    None,           // no focus change
-    Code,           // edit_fpdm / Edit_fpdm / dbe_fpdm / DBfpdm1
-    Number,         // edit_fphm / Edit_fphm / dbe_fphm / DBfphm1
-    PrintCode,      // Edit_print_fpdm
-    PrintNumber,    // Edit_print_fphm
-    Date,           // edit_kprq (manual entry, import) / DTP1 (correction)
-    Year,           // edit_year (review)
-    BuyerId,        // edit_nsdjh
-    BuyerName,      // tedBuyerName
-    SellerId,       // edit_xfdjh / Edit_xfdjh / dbe_xfdjh / DBxfdjh1
-    Cipher1,        // edit_mw1 / Edit_mw1 ... Cipher4
+    None,         // no focus change
+    Code,         // edit_fpdm / Edit_fpdm / dbe_fpdm / DBfpdm1
+    Number,       // edit_fphm / Edit_fphm / dbe_fphm / DBfphm1
+    PrintCode,    // Edit_print_fpdm
+    PrintNumber,  // Edit_print_fphm
+    Date,         // edit_kprq (manual entry, import) / DTP1 (correction)
+    Year,         // edit_year (review)
+    BuyerId,      // edit_nsdjh
+    BuyerName,    // tedBuyerName
+    SellerId,     // edit_xfdjh / Edit_xfdjh / dbe_xfdjh / DBxfdjh1
+    Cipher1,      // edit_mw1 / Edit_mw1 ... Cipher4
     Cipher2,
     Cipher3,
     Cipher4,
