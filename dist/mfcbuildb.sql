@@ -4,5 +4,7 @@ CREATE TABLE rizi (
   "date"  VARCHAR(19),
   context TEXT
 );
+-- The log viewer selects by date range.
+CREATE INDEX rizi_date ON rizi ("date");
 
 PRAGMA user_version = 1;
