@@ -1,3 +1,8 @@
 #include "register_capture.h"
 
-void registerCaptureWindows() {}
+#include "Unit_sdlr.h"
+#include "childwindows.h"
+
+void registerCaptureWindows() {
+    registerChildWindow({QStringLiteral("frm_sdlr"), [] { return new Tfrm_sdlr; }});
+}
