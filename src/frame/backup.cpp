@@ -1,0 +1,194 @@
+#include "backup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QUuid>
+#include <cstdio>
+
+#include "connection.h"
+#include "datamodule.h"
+#include "dataset.h"
+#include "dbmaintenance.h"
+#include "pathutil.h"
+#include "settings.h"
+
+namespace backup {
+
+namespace {
+
+QString uniqueSuffix() {
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// rename() replaces an existing file in one step: readers see the old file or the new one, never
+// a half-written one.
+bool replaceWith(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool samePath(const QString& a, const QString& b) {
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// Removes a scratch file when it goes out of scope unless it was handed on.
+class ScratchFile {
+public:
+    explicit ScratchFile(const QString& path) : m_path(path) {}
+    ~ScratchFile() {
+        if (!m_path.isEmpty()) QFile::remove(m_path);
+    }
+    QString path() const { return m_path; }
+    void release() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
+
+// The outcome of looking into a copy of a backup.
+RestoreOutcome examine(const QString& file, const QString& taxId) {
+    Connection conn(QStringLiteral("restore_check"));
+    if (!conn.open(file)) return RestoreOutcome::NotADatabase;
+    try {
+        if (conn.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
+            return RestoreOutcome::NotADatabase;
+        for (const char* table : {"dktemp", "dkdatain", "qv_user", "jgmc", "BarCodeInvDetail"}) {
+            if (conn.columns(QLatin1String(table)).isEmpty()) return RestoreOutcome::NotADatabase;
+        }
+        const QVariant first = conn.scalar(QStringLiteral("SELECT nsdjh FROM dktemp ORDER BY rowid LIMIT 1"));
+        const QString owner = first.toString().trimmed();
+        if (owner.isEmpty()) return RestoreOutcome::Empty;
+        if (owner.compare(taxId.trimmed(), Qt::CaseInsensitive) != 0) return RestoreOutcome::OtherEnterprise;
+    } catch (const DbError&) {
+        return RestoreOutcome::NotADatabase;
+    }
+    return RestoreOutcome::Restored;
+}
+
+}  // namespace
+
+QString withBackupExtension(const QString& name) {
+    return name.endsWith(QLatin1String(".mbk"), Qt::CaseSensitive) ? name : name + QStringLiteral(".mbk");
+}
+
+QString automaticCopyName(const QString& appPath, const QDateTime& moment) {
+    return pathutil::withSlash(appPath) + QLatin1Char('.') + moment.toString(QStringLiteral("MMddHHmmss")) +
+           QStringLiteral(".mbk");
+}
+
+bool isAutomaticCopy(const QString& path, const QString& appPath) {
+    static const QRegularExpression name(QStringLiteral(R"(^\.?\d{10}\.mbk$)"));
+    const QFileInfo info(path);
+    if (!name.match(info.fileName()).hasMatch()) return false;
+    const QString folder = QDir(info.absolutePath()).canonicalPath();
+    return !folder.isEmpty() && folder == QDir(appPath).canonicalPath();
+}
+
+BackupResult writeBackup(Connection& data, const QString& target, const QString& appPath, const QDateTime& moment) {
+    BackupResult result;
+    const QString finalName = QFileInfo(target).absoluteFilePath();
+    ScratchFile part(finalName + QStringLiteral(".part-") + uniqueSuffix());
+    try {
+        // A consistent copy of the open database, whatever the data sets are doing with it.
+        data.exec(QStringLiteral("VACUUM INTO ?"), {part.path()});
+    } catch (const DbError& e) {
+        result.error = e.text();
+        return result;
+    }
+    if (!replaceWith(part.path(), finalName)) {
+        result.error = QStringLiteral("无法写入 %1").arg(finalName);
+        return result;
+    }
+    part.release();
+    result.ok = true;
+
+    const QString automatic = automaticCopyName(appPath, moment);
+    ScratchFile automaticPart(pathutil::withSlash(appPath) + QStringLiteral(".part-") + uniqueSuffix() +
+                              QStringLiteral(".mbk"));
+    if (QFile::copy(finalName, automaticPart.path()) && replaceWith(automaticPart.path(), automatic)) {
+        automaticPart.release();
+        result.automaticCopy = automatic;
+    }
+    return result;
+}
+
+void recordBackup(settings::SettingsStore& store, const QString& automaticCopy, const QString& appPath,
+                  const QDate& day) {
+    QString recorded;
+    try {
+        recorded = store.load().backPath;
+    } catch (const DbError&) {
+        return;
+    }
+    const bool copyMade = !automaticCopy.isEmpty() && QFileInfo::exists(automaticCopy);
+    // Only a copy of ours that is not the one just written: the name repeats within a second and
+    // after a year, and the row may hold any text.
+    if (copyMade && !recorded.isEmpty() && recorded != automaticCopy && !samePath(recorded, automaticCopy) &&
+        isAutomaticCopy(recorded, appPath))
+        QFile::remove(recorded);
+    store.recordBackup(copyMade ? automaticCopy : QString(), day);
+}
+
+RestoreOutcome restore(TDataModule1& dm, const QString& backupFile) {
+    const QString live = dm.dataFilePath();
+    if (live.isEmpty() || !QFileInfo(backupFile).isFile()) return RestoreOutcome::NotADatabase;
+    if (samePath(backupFile, live)) return RestoreOutcome::LiveFile;
+
+    const QString liveAbsolute = QFileInfo(live).absoluteFilePath();
+    ScratchFile copy(QFileInfo(live).absolutePath() + QStringLiteral("/.restore-") + uniqueSuffix() +
+                     QStringLiteral(".dat"));
+    if (!QFile::copy(backupFile, copy.path()))
+        return QFileInfo(backupFile).isReadable() ? RestoreOutcome::NotReplaced : RestoreOutcome::NotADatabase;
+    QFile::setPermissions(copy.path(), QFile::permissions(liveAbsolute));
+
+    const RestoreOutcome checked = examine(copy.path(), dm.CurNsdjh);
+    if (checked != RestoreOutcome::Restored) return checked;
+    // A backup of an older layout is brought up to date before it takes the data file's place.
+    dbmaintenance::upgradeDataFile(copy.path());
+
+    dm.disconnectAll();
+    const bool replaced = replaceWith(copy.path(), liveAbsolute);
+    if (replaced) copy.release();
+    dm.connectEnterprise();
+    return replaced ? RestoreOutcome::Restored : RestoreOutcome::NotReplaced;
+}
+
+QDate firstDayOfMonth(const QDate& today) {
+    return QDate(today.year(), today.month(), 1);
+}
+
+ClearResult clearBefore(TDataModule1& dm, const QDate& firstDay) {
+    Connection& conn = *dm.ADOConnection1;
+    const QString first = dbvalue::dateText(firstDay);
+    ClearResult result;
+    inTransaction(conn, [&] {
+        // Goods lines go with their invoice, unless an invoice that stays carries the same code and
+        // number.
+        result.goodsLines =
+            conn.exec(
+                    QStringLiteral("DELETE FROM BarCodeInvDetail WHERE EXISTS (SELECT 1 FROM dktemp d WHERE d.rzrq < ? "
+                                   "AND d.fpdm = BarCodeInvDetail.fpdm AND d.fphm = BarCodeInvDetail.fphm) "
+                                   "AND NOT EXISTS (SELECT 1 FROM dktemp k WHERE (k.rzrq >= ? OR k.rzrq IS NULL) "
+                                   "AND k.fpdm = BarCodeInvDetail.fpdm AND k.fphm = BarCodeInvDetail.fphm)"),
+                    {first, first})
+                .numRowsAffected();
+        result.invoices = conn.exec(QStringLiteral("DELETE FROM dktemp WHERE rzrq < ?"), {first}).numRowsAffected();
+        result.staged = conn.exec(QStringLiteral("DELETE FROM dkdatain WHERE rq < ?"), {first}).numRowsAffected();
+    });
+    result.stagedLeft = conn.scalar(QStringLiteral("SELECT count(*) FROM dkdatain")).toInt();
+
+    for (DataSet* set : {dm.dd_dktemp, dm.dd_dkdatain}) {
+        set->close();
+        set->open();
+    }
+    // The other views of the invoices must not keep rows that are gone.
+    for (DataSet* set : {dm.dd_dktemp2, dm.dd_dktemp3, dm.dd_dktemp4, dm.AdsBarCodeInvDetail}) {
+        if (set->isActive()) set->requery();
+    }
+    return result;
+}
+
+}  // namespace backup

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+class Connection;
+class TDataModule1;
+
+namespace settings {
+class SettingsStore;
+}
+
+// Backup, restore and clearing of the enterprise data file, without windows. The log file is
+// neither backed up, restored nor cleared here.
+namespace backup {
+
+// ".mbk" is appended unless the name already ends in exactly ".mbk" (case counts).
+QString withBackupExtension(const QString& name);
+// The hidden automatic copy of a backup made at that moment: program folder + "." + MMddhhmmss + ".mbk".
+QString automaticCopyName(const QString& appPath, const QDateTime& moment);
+// Whether a path names an automatic copy in the program folder (ours to delete).
+bool isAutomaticCopy(const QString& path, const QString& appPath);
+
+struct BackupResult {
+    bool ok = false;
+    QString error;          // why the backup failed
+    QString automaticCopy;  // full name of the automatic copy; empty when it could not be made
+};
+// Writes a consistent copy of the open data file to target (replacing an existing file only once
+// the copy is complete), then the automatic copy in the program folder.
+BackupResult writeBackup(Connection& data, const QString& target, const QString& appPath, const QDateTime& moment);
+// Records a backup in the enterprise's qvsys row: f_back_date, and f_back_path when there is an
+// automatic copy, whose predecessor is deleted (never the copy just written). Silent on failure.
+void recordBackup(settings::SettingsStore& store, const QString& automaticCopy, const QString& appPath,
+                  const QDate& day);
+
+enum class RestoreOutcome {
+    Restored,
+    LiveFile,         // the chosen file is the data file in use
+    NotADatabase,     // unreadable, not a database, or not an enterprise data file
+    Empty,            // no invoice, or the first invoice has no buyer tax id
+    OtherEnterprise,  // the first invoice belongs to another enterprise
+    NotReplaced,      // the copy or the swap failed; the old data file is in place
+};
+// Checks a backup and puts it in the place of the enterprise's data file. Checks run on a copy
+// beside the data file; the data module is disconnected only for the swap and is connected again
+// whatever the swap achieved (a failing reconnection throws DbError).
+RestoreOutcome restore(TDataModule1& dm, const QString& backupFile);
+
+struct ClearResult {
+    int invoices = 0;    // rows deleted from dktemp
+    int goodsLines = 0;  // their goods lines deleted from BarCodeInvDetail
+    int staged = 0;      // rows deleted from dkdatain
+    int stagedLeft = 0;  // staged results remaining
+    int deleted() const { return invoices + goodsLines + staged; }
+};
+// The first day of today's month.
+QDate firstDayOfMonth(const QDate& today);
+// Deletes, in one transaction, the invoices entered before firstDay with their goods lines and the
+// results certified before it, then reopens the invoice and staged data sets. Throws DbError (and
+// deletes nothing) on failure.
+ClearResult clearBefore(TDataModule1& dm, const QDate& firstDay);
+
+}  // namespace backup

@@ -1,0 +1,144 @@
+#pragma once
+
+// An enterprise signed in with the main window shown, for the settings window and the backup
+// tests: its row in Mfcqv.dll, its data and log files, and the login context as the sign-in
+// leaves it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QSqlQuery>
+
+#include "Unit_mdi.h"
+#include "Unit_sysconf.h"
+#include "clock.h"
+#include "connection.h"
+#include "datamodule.h"
+#include "loginservice.h"
+#include "scriptedmessageservice.h"
+#include "settings.h"
+#include "testprogramfolder.h"
+
+class SettingsFixture : public ::testing::Test {
+protected:
+    static inline const QString taxId = QStringLiteral("110101123456789");
+
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuild.dll")), dataFile()));
+        ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuildb.dll")),
+                                folder.file(QStringLiteral("data/") + taxId + QStringLiteral("b.dat"))));
+        Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(10, 30, 0)));
+        // A new enterprise as registered, before its first save.
+        ASSERT_TRUE(system().open(folder.file(QStringLiteral("Mfcqv.dll"))));
+        system().exec(
+            QStringLiteral("INSERT INTO qvsys (nsdjh, qymc, f_picture, f_key_path, f_out_type, f_scan_type, "
+                           "f_bian, f_cs_date, f_back, f_back_date, f_begin, f_fpdm, f_scan_para, f_threshold, "
+                           "f_Brightness, f_Contrast) VALUES (?, '测试企业', ?, '', '0', '1', 0, '01', '30', "
+                           "'2026-11-01 00:00:00', '1', 0, '1', 128, 0, 0)"),
+            {taxId, folder.file(QStringLiteral("image"))});
+
+        dm = std::make_unique<TDataModule1>(folder.path());
+        dm->AppPath = folder.path();
+        dm->CurNsdjh = taxId;
+        dm->CurQymc = QStringLiteral("测试企业");
+        dm->UserCode = QStringLiteral("admin");
+        dm->UserName = QStringLiteral("系统管理员");
+        dm->IsAdmin = true;
+        dm->PicturePath = folder.file(QStringLiteral("image"));
+        dm->OutType = QStringLiteral("0");
+        dm->ScanType = QStringLiteral("1");
+        dm->ScanPara = QStringLiteral("1");
+        dm->ScanThreshold = 128;
+        dm->BackDays = QStringLiteral("30");
+        dm->BackDate = QDate(2000, 1, 1);
+        dm->BeginFlag = QStringLiteral("1");
+        dm->CsMonth = login::nextMonth(Clock::today());
+        dm->CsDate = login::certificationDate(dm->CsMonth, QStringLiteral("01"));
+        dm->LoginOk = true;
+        dm->connectEnterprise();
+        ChosenScanType.clear();
+
+        mw = std::make_unique<Tfrm_mdi>();
+        mw->show();
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override {
+        if (frm_sysconf) {
+            // Deleted, not closed: closing may ask about changes the test left on purpose.
+            delete frm_sysconf->parentWidget();
+        }
+        mw.reset();
+        dm.reset();
+        m_system.reset();
+        Clock::reset();
+        Tfrm_sysconf::setPreScanHook({});
+        Tfrm_sysconf::setScannerSourceHook({});
+    }
+
+    Connection& system() {
+        if (!m_system) m_system = std::make_unique<Connection>(QStringLiteral("test_system"));
+        return *m_system;
+    }
+    QString dataFile() const { return folder.file(QStringLiteral("data/") + taxId + QStringLiteral(".dat")); }
+
+    // Opens the settings window as the main window's child.
+    Tfrm_sysconf* openSettings() {
+        auto* window = new Tfrm_sysconf;
+        EXPECT_TRUE(window->isUsable());
+        mw->addChild(window, 106, 86);
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    template <typename T>
+    T* control(const char* name) {
+        T* found = frm_sysconf->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QVariant column(const char* name) {
+        return system().scalar(QStringLiteral("SELECT %1 FROM qvsys WHERE nsdjh = ?").arg(QLatin1String(name)),
+                               {taxId});
+    }
+    // Every column of the enterprise's row, for checking that nothing changed.
+    QVariantList row() {
+        QSqlQuery q = system().exec(QStringLiteral("SELECT * FROM qvsys WHERE nsdjh = ?"), {taxId});
+        QVariantList values;
+        if (q.next()) {
+            for (int i = 0; i < 17; ++i) values << q.value(i);
+        }
+        return values;
+    }
+    QStringList logRows() {
+        QStringList rows;
+        QSqlQuery q = dm->ADOConnection_rizi->exec(QStringLiteral("SELECT context FROM rizi ORDER BY rowid"));
+        while (q.next()) rows << q.value(0).toString();
+        return rows;
+    }
+    // The texts of the message boxes and questions shown, without the file dialogs.
+    QStringList messageTexts() const {
+        QStringList texts;
+        for (const auto& shown : messages.shown()) {
+            if (shown.kind == ScriptedMessageService::Shown::Message) texts << shown.text;
+        }
+        return texts;
+    }
+    ScriptedMessageService::Shown lastMessage() const {
+        for (auto it = messages.shown().crbegin(); it != messages.shown().crend(); ++it) {
+            if (it->kind == ScriptedMessageService::Shown::Message) return *it;
+        }
+        return {};
+    }
+
+    TestProgramFolder folder;
+    ScriptedMessageService messages;
+    std::unique_ptr<TDataModule1> dm;
+    std::unique_ptr<Tfrm_mdi> mw;
+
+private:
+    std::unique_ptr<Connection> m_system;
+};
