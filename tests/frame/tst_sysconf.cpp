@@ -408,6 +408,24 @@ TEST_F(SettingsWindowTest, ARefusedSaveChangesNeitherRowNorFilesNorContext) {
     }
 }
 
+TEST_F(SettingsWindowTest, AWriteThatFailsHalfwayLeavesTheRowAsItWas) {
+    // VerSet.Config cannot be written once the row is: the row goes back too.
+    const QString verSet = folder.file(QStringLiteral("VerSet.Config"));
+    ASSERT_TRUE(QFile::remove(verSet));
+    ASSERT_TRUE(QDir().mkpath(verSet));
+    openSettings();
+    control<QLineEdit>("edit_qymc")->setText(QStringLiteral("改名"));
+    chooseScanner(11);
+    const QVariantList before = row();
+    messages.answer(MsgAnswer::Ok);
+    save();
+    EXPECT_EQ(lastMessage().caption, QStringLiteral("扫描识别入库"));
+    EXPECT_EQ(lastMessage().text, QStringLiteral("数据保存失败，请再试一次"));
+    EXPECT_EQ(row(), before);
+    EXPECT_EQ(dm->CurQymc, QStringLiteral("测试企业"));
+    EXPECT_EQ(dm->ScanType, QStringLiteral("1"));
+}
+
 TEST_F(SettingsWindowTest, NetworkOutputWithTheEnterprisesKeySaves) {
     const QString key = folder.file(QStringLiteral("ours.dat"));
     ASSERT_TRUE(writeFile(key, certificateFor(taxId).toBase64()));
