@@ -272,13 +272,11 @@ private:
 
     // --- the rules ----------------------------------------------------------------------------------
 
-    // R1
     bool sellerIdLengthSet() {
         if (validOrgLength(byteLength(m_f.sellerId))) return true;
         return refuse(QStringLiteral("销方登记号位数不正确，正确为15位，17位或者20位"), Field::SellerId);
     }
 
-    // R2
     bool cipherLineLengths() {
         for (int line = 0; line < 4; ++line) {
             const int length = byteLength(m_f.cipher[line]);
@@ -303,25 +301,21 @@ private:
         return true;
     }
 
-    // R3
     bool barcodeCipherLength() {
         if (byteLength(m_f.barcodeCipher.trimmed()) == 780) return true;
         return refuse(QStringLiteral("密文长度不正确，正确为780位,请尝试重新扫描！"), Field::None);
     }
 
-    // R4
     bool codeLength() {
         if (byteLength(m_f.code) >= 10) return true;
         return refuse(QStringLiteral("发票代码不足10位"), Field::Code);
     }
 
-    // R5
     bool codeCharacters() {
         if (allOf(m_f.code, isDigit)) return true;
         return refuse(QStringLiteral("发票代码有无效字符"), Field::Code);
     }
 
-    // R6
     bool numberLength() {
         if (byteLength(m_f.number) >= 8) return true;
         return refuse(
@@ -329,43 +323,37 @@ private:
             Field::Number);
     }
 
-    // R7
     bool buyerIdLength() {
         if (byteLength(m_f.buyerId) >= 15) return true;
         return refuse(QStringLiteral("纳税登记号不足15位"), Field::BuyerId);
     }
 
-    // R8
     bool buyerIdIsOwn() {
         if (m_f.buyerId == m_ctx.curNsdjh) return true;
         return refuse(QStringLiteral("购方纳税人登记号与企业纳税人登记号不符，请核对！"), Field::BuyerId);
     }
 
-    // R9
     bool buyerNameIsOwn() {
         if (m_f.buyerName == m_ctx.curQymc) return true;
         return refuse(QStringLiteral("购方纳税人名称与企业纳税人名称不符，请核对！"), Field::BuyerName);
     }
 
-    // R10
     bool buyerIdCharacters() {
         if (allOf(m_f.buyerId, isDigitOrCapital)) return true;
         return refuse(QStringLiteral("纳税登记号有无效字符"), Field::BuyerId);
     }
 
-    // R11
     bool sellerIdMinimum() {
         if (byteLength(m_f.sellerId) >= 15) return true;
         return refuse(QStringLiteral("销方登记号不足15位"), Field::SellerId);
     }
 
-    // R12
     bool sellerIdCharacters() {
         if (allOf(m_f.sellerId, isDigitOrCapital)) return true;
         return refuse(QStringLiteral("销方登记号有无效字符"), Field::SellerId);
     }
 
-    // R13: the first character outside the alphabet, in line order, is selected and coloured.
+    // The first character outside the alphabet, in line order, is selected and coloured.
     bool cipherCharacters() {
         for (int line = 0; line < 4; ++line) {
             const QString& text = m_f.cipher[line];
@@ -387,7 +375,7 @@ private:
         return true;
     }
 
-    // R14: a warning only; the checks go on.
+    // A wrong checksum is only a warning; the checks go on.
     bool cipherChecksum() {
         const QString joined = m_f.cipher[0] + m_f.cipher[1] + m_f.cipher[2] + m_f.cipher[3];
         if (!cipherChecksumMatches(joined))
@@ -395,7 +383,6 @@ private:
         return true;
     }
 
-    // R15
     bool issueDateParses() {
         switch (m_profile) {
             case Profile::Review: {
@@ -426,7 +413,6 @@ private:
         return true;
     }
 
-    // R16
     bool issueDateWithin180Days() {
         if (*m_issueDate >= m_ctx.today.addDays(-180)) return true;
         if (show(kCheckCaption, QStringLiteral("开票日期已过180天有效期，是否入库"), MsgIcon::Information,
@@ -437,13 +423,11 @@ private:
         return stop(Field::Year);
     }
 
-    // R17
     bool issueDateNotFuture() {
         if (*m_issueDate <= m_ctx.today) return true;
         return refuseDate(QStringLiteral("开票日期超过当前日期，请核对"));
     }
 
-    // R18
     bool sellerIdCheckCharacter() {
         const CheckOutcome outcome = checkSellerId(m_profile, m_f.sellerId, m_tables, m_failCount);
         if (outcome.passed) return true;
@@ -451,14 +435,12 @@ private:
         return false;
     }
 
-    // R19
     bool regionMatch() {
         if (gbk::leftBytes(m_f.sellerId, 2) == gbk::leftBytes(m_f.code, 2)) return true;
         return refuse(QStringLiteral("销方纳税人识别号与发票代码的地区代码不匹配"),
                       m_profile == Profile::Import ? Field::Code : Field::None);
     }
 
-    // R20
     bool codeYear() {
         const QString digits = gbk::midBytes(m_f.code, 4, 2);
         bool ok = digits.size() == 2 && allOf(digits, isDigit);
@@ -479,7 +461,6 @@ private:
         return refuse(text, m_profile == Profile::Correction ? Field::None : Field::Code);
     }
 
-    // R21
     bool computerPrinted() {
         if (gbk::midBytes(m_f.code, 9, 1) == QLatin1String("0")) return true;
         refuse(QStringLiteral("这张票不是电脑发票"), Field::Code);
@@ -487,31 +468,28 @@ private:
         return false;
     }
 
-    // R22 (manual entry also refuses a bare "0")
+    // Manual entry also takes a bare "0" for nothing typed.
     bool amountPresent() {
         if (!m_f.amount.isEmpty() && !(m_profile == Profile::Manual && m_f.amount == QLatin1String("0"))) return true;
         return refuse(QStringLiteral("金额不能为空"), Field::Amount);
     }
 
-    // R23
     bool amountCharacters() {
         if (allOf(m_f.amount, isAmountChar)) return true;
         return refuse(QStringLiteral("金额有无效字符"), Field::Amount);
     }
 
-    // R24
     bool taxPresent() {
         if (!m_f.tax.isEmpty() && !(m_profile == Profile::Manual && m_f.tax == QLatin1String("0"))) return true;
         return refuse(QStringLiteral("税额不能为空"), Field::Tax);
     }
 
-    // R25
     bool taxCharacters() {
         if (allOf(m_f.tax, isAmountChar)) return true;
         return refuse(QStringLiteral("税额有无效字符"), Field::Tax);
     }
 
-    // R26 / R27: amounts are kept in fen; a third decimal would be lost on storing, so it is refused.
+    // Amounts are kept in fen; a third decimal would be lost on storing, so it is refused.
     bool moneyIsNumber(const QString& text, std::optional<qint64>& target, const QString& name, Field field) {
         bool tooManyDecimals = false;
         target = parseDecimal(text, 2, &tooManyDecimals);
@@ -535,21 +513,20 @@ private:
 
     Field rateField() const { return m_profile == Profile::Import ? Field::None : Field::Rate; }
 
-    // R28; the other windows meet a zero rate only through a broken stored rate, refused the same
-    // way before R30 would divide by it.
+    // The correction window asks for it in its order; the other windows meet a zero rate only through
+    // a broken stored rate, refused the same way before the tolerance would divide by it.
     bool rateNotZero() {
         if (!rateIsNumber()) return false;
         if (*m_rateHundredths != 0) return true;
         return refuse(QStringLiteral("税率为0"), rateField());
     }
 
-    // R29
     bool taxNotZero() {
         if (*m_taxFen != 0) return true;
         return refuse(QStringLiteral("税额为0"), Field::Tax);
     }
 
-    // R30: |se × 100 / sl − je| > 0.625, in exact integers: with se = S/100, je = J/100 and
+    // Hard tolerance |se × 100 / sl − je| > 0.625, in exact integers: with se = S/100, je = J/100 and
     // sl = R/100, the difference is (10000·S − J·R) / (100·R).
     bool hardTolerance() {
         if (!rateNotZero()) return false;
@@ -563,7 +540,7 @@ private:
         return refuse(QStringLiteral("金额、税额与税率不匹配"), Field::Amount);
     }
 
-    // R31: |dec2(sl × je / 100) − dec2(se)| × 100 > 3.01, i.e. four fen or more apart, with
+    // Soft tolerance |dec2(sl × je / 100) − dec2(se)| × 100 > 3.01, i.e. four fen or more apart, with
     // sl × je / 100 = R·J / 10^6 yuan = R·J / 10^4 fen rounded half to even.
     bool softTolerance() {
         const qint64 expectedFen = roundHalfEven(static_cast<__int128>(*m_rateHundredths) * *m_amountFen, 10000);
