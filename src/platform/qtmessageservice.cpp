@@ -81,7 +81,9 @@ QString QtMessageService::openFileName(const QString& caption, const QString& fo
 }
 
 QString QtMessageService::saveFileName(const QString& caption, const QString& folder, const QString& filter) {
-    return QFileDialog::getSaveFileName(dialogParent(), caption, folder, filter);
+    // Callers that replace a file ask their own question first; the dialog must not ask again.
+    return QFileDialog::getSaveFileName(dialogParent(), caption, folder, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtMessageService::folderName(const QString& caption, const QString& folder) {
