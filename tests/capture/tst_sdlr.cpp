@@ -160,6 +160,14 @@ TEST_F(ManualEntryTest, FieldsDropKeysOutsideTheirSet) {
         type(c.field, QString::fromLatin1(c.typed));
         EXPECT_EQ(edit(c.field)->text(), QString::fromLatin1(c.kept)) << c.field;
     }
+    // A paste (or drop) with one character the field does not take changes nothing.
+    const std::pair<const char*, const char*> pastes[] = {
+        {"edit_mw2", "1234+x"}, {"Edit_fphm", "0001 234"}, {"Edit_xfdjh", "110108abc"}, {"Edit_je", "1.234"}};
+    for (const auto& [field, text] : pastes) {
+        const QString before = edit(field)->text();
+        edit(field)->insert(QString::fromLatin1(text));
+        EXPECT_EQ(edit(field)->text(), before) << field;
+    }
 }
 
 TEST_F(ManualEntryTest, EscapeUndoesTheLastEditOfAmountAndTax) {
