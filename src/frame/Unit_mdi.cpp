@@ -481,8 +481,8 @@ void Tfrm_mdi::Timer3Timer() {
         openChildWindow(QStringLiteral("frm_sysconf"));
         if (QWidget* settings = childWindow(QStringLiteral("frm_sysconf")); settings && settings->isVisible()) {
             m_timer3->stop();
-            if (auto* types = settings->findChild<QWidget*>(QStringLiteral("cbo_type")))
-                QMetaObject::invokeMethod(types, "setCurrentIndex", Q_ARG(int, 22));
+            // The scanner list stays on the enterprise's own type: pointing it past its end would
+            // leave nothing chosen and make the first save refuse.
             msg::info(QStringLiteral("提示"), QStringLiteral("第一次使用本机构，请先进行系统设置"));
         }
     }

@@ -333,7 +333,8 @@ TEST_F(MainWindowTest, FirstUseOpensTheSettings) {
     dm->UserCode = QStringLiteral("clerk");  // also without the settings right
     start();
     mw->Timer3Timer();
-    EXPECT_NE(mw->childWindow(QStringLiteral("frm_sysconf")), nullptr);
+    ASSERT_NE(mw->childWindow(QStringLiteral("frm_sysconf")), nullptr);
+    EXPECT_EQ(mw->childWindow(QStringLiteral("frm_sysconf"))->findChild<QComboBox*>(QStringLiteral("cbo_type"))->currentIndex(), 3);
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().text, QStringLiteral("第一次使用本机构，请先进行系统设置"));
     EXPECT_EQ(messages.last().caption, QStringLiteral("提示"));
