@@ -21,11 +21,12 @@
 #include "invoicevalidation.h"
 #include "register_capture.h"
 #include "scriptedmessageservice.h"
+#include "signedin.h"
 #include "testprogramfolder.h"
 
 namespace {
 
-const QString taxId = QStringLiteral("110101123456789");
+using signedin::taxId;
 // Organisation code 70000000 has the check character 1.
 const QString sellerId = QStringLiteral("110108700000001");
 const QString zeroLine = QString(21, QLatin1Char('0'));  // four of them carry a matching checksum
@@ -35,28 +36,11 @@ public:
     void SetUp() override {
         registerCaptureWindows();
         ASSERT_TRUE(folder.isValid());
-        for (const char* suffix : {".dat", "b.dat"}) {
-            const QString target = folder.file(QStringLiteral("data/") + taxId + QLatin1String(suffix));
-            const char* source = QByteArray(suffix) == ".dat" ? "mfcbuild.dll" : "mfcbuildb.dll";
-            ASSERT_TRUE(QFile::copy(folder.file(QLatin1String(source)), target));
-            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
-        Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(10, 30, 0)));
-        dm = std::make_unique<TDataModule1>(folder.path());
-        dm->AppPath = folder.path();
-        dm->CurNsdjh = taxId;
-        dm->CurQymc = QStringLiteral("测试企业");
-        dm->UserCode = QStringLiteral("admin");
-        dm->UserName = QStringLiteral("系统管理员");
-        dm->BackDate = QDate(2000, 1, 1);
-        dm->BackDays = QStringLiteral("30");
-        dm->BeginFlag = QStringLiteral("1");
+        dm = signedin::signIn(folder);
+        ASSERT_TRUE(dm);
         dm->ScanType = QStringLiteral("2");
         dm->RegionCode = QStringLiteral("1");
         dm->CsDate = QDate(2027, 1, 15);
-        dm->PicturePath = folder.file(QStringLiteral("image"));
-        dm->LoginOk = true;
-        dm->connectEnterprise();
         mw = std::make_unique<Tfrm_mdi>();
         mw->show();
         QApplication::setActiveWindow(mw.get());

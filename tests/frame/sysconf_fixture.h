@@ -18,46 +18,19 @@
 #include "loginservice.h"
 #include "scriptedmessageservice.h"
 #include "settings.h"
+#include "signedin.h"
 #include "testprogramfolder.h"
 
 class SettingsFixture : public ::testing::Test {
 protected:
-    static inline const QString taxId = QStringLiteral("110101123456789");
+    static inline const QString taxId = signedin::taxId;
 
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuild.dll")), dataFile()));
-        ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuildb.dll")),
-                                folder.file(QStringLiteral("data/") + taxId + QStringLiteral("b.dat"))));
-        Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(10, 30, 0)));
         // A new enterprise as registered, before its first save.
+        dm = signedin::signIn(folder);
+        ASSERT_TRUE(dm);
         ASSERT_TRUE(system().open(folder.file(QStringLiteral("Mfcqv.dll"))));
-        system().exec(
-            QStringLiteral("INSERT INTO qvsys (nsdjh, qymc, f_picture, f_key_path, f_out_type, f_scan_type, "
-                           "f_bian, f_cs_date, f_back, f_back_date, f_begin, f_fpdm, f_scan_para, f_threshold, "
-                           "f_Brightness, f_Contrast) VALUES (?, '测试企业', ?, '', '0', '1', 0, '01', '30', "
-                           "'2026-11-01 00:00:00', '1', 0, '1', 128, 0, 0)"),
-            {taxId, folder.file(QStringLiteral("image"))});
-
-        dm = std::make_unique<TDataModule1>(folder.path());
-        dm->AppPath = folder.path();
-        dm->CurNsdjh = taxId;
-        dm->CurQymc = QStringLiteral("测试企业");
-        dm->UserCode = QStringLiteral("admin");
-        dm->UserName = QStringLiteral("系统管理员");
-        dm->IsAdmin = true;
-        dm->PicturePath = folder.file(QStringLiteral("image"));
-        dm->OutType = QStringLiteral("0");
-        dm->ScanType = QStringLiteral("1");
-        dm->ScanPara = QStringLiteral("1");
-        dm->ScanThreshold = 128;
-        dm->BackDays = QStringLiteral("30");
-        dm->BackDate = QDate(2000, 1, 1);
-        dm->BeginFlag = QStringLiteral("1");
-        dm->CsMonth = login::nextMonth(Clock::today());
-        dm->CsDate = login::certificationDate(dm->CsMonth, QStringLiteral("01"));
-        dm->LoginOk = true;
-        dm->connectEnterprise();
         ChosenScanType.clear();
 
         mw = std::make_unique<Tfrm_mdi>();

@@ -14,18 +14,18 @@
 #include "datamodulecouplings.h"
 #include "registry.h"
 #include "scriptedmessageservice.h"
+#include "signedin.h"
 #include "testprogramfolder.h"
 
 namespace {
 
-const QString taxId = QStringLiteral("110101123456789");
+using signedin::taxId;
 
 class DataModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuild.dll")), folder.file(QStringLiteral("data/") + taxId + QStringLiteral(".dat"))));
-        ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuildb.dll")), folder.file(QStringLiteral("data/") + taxId + QStringLiteral("b.dat"))));
+        ASSERT_TRUE(signedin::copyEnterpriseFiles(folder));
         dm = std::make_unique<TDataModule1>(folder.path());
         dm->AppPath = folder.path();
         dm->CurNsdjh = taxId;

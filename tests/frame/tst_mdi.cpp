@@ -21,11 +21,12 @@
 #include "clock.h"
 #include "datamodule.h"
 #include "scriptedmessageservice.h"
+#include "signedin.h"
 #include "testprogramfolder.h"
 
 namespace {
 
-const QString taxId = QStringLiteral("110101123456789");
+using signedin::taxId;
 
 // A function window that may refuse to close, as windows with a close question do.
 class FakeChild : public QWidget {
@@ -68,21 +69,8 @@ protected:
     void SetUp() override {
         registerFakeWindows();
         ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuild.dll")), folder.file(QStringLiteral("data/") + taxId + QStringLiteral(".dat"))));
-        ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuildb.dll")), folder.file(QStringLiteral("data/") + taxId + QStringLiteral("b.dat"))));
-        Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(10, 30, 0)));
-        dm = std::make_unique<TDataModule1>(folder.path());
-        dm->AppPath = folder.path();
-        dm->CurNsdjh = taxId;
-        dm->CurQymc = QStringLiteral("测试企业");
-        dm->UserCode = QStringLiteral("admin");
-        dm->UserName = QStringLiteral("系统管理员");
-        dm->BackDate = QDate(2000, 1, 1);
-        dm->BackDays = QStringLiteral("30");
-        dm->BeginFlag = QStringLiteral("1");
-        dm->ScanType = QStringLiteral("2");
-        dm->LoginOk = true;
-        dm->connectEnterprise();
+        dm = signedin::signIn(folder);
+        ASSERT_TRUE(dm);
     }
     void TearDown() override {
         mw.reset();

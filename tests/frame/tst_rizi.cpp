@@ -16,27 +16,19 @@
 #include "dataset.h"
 #include "register_admin.h"
 #include "scriptedmessageservice.h"
+#include "signedin.h"
 #include "testprogramfolder.h"
 
 namespace {
 
-const QString taxId = QStringLiteral("110101123456789");
+using signedin::taxId;
 
 class LogViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuild.dll")),
-                                folder.file(QStringLiteral("data/") + taxId + QStringLiteral(".dat"))));
-        ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuildb.dll")),
-                                folder.file(QStringLiteral("data/") + taxId + QStringLiteral("b.dat"))));
-        Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(10, 30, 0)));
-        dm = std::make_unique<TDataModule1>(folder.path());
-        dm->AppPath = folder.path();
-        dm->CurNsdjh = taxId;
-        dm->UserCode = QStringLiteral("admin");
-        dm->IsAdmin = true;
-        dm->connectEnterprise();
+        dm = signedin::signIn(folder);
+        ASSERT_TRUE(dm);
         // The edges of 12 December, in the order they were logged.
         for (const char* moment : {"2026-12-12 23-59-59", "2026-12-11 23-59-59", "2026-12-12 00-00-00",
                                    "2026-12-13 00-00-00", "2026-12-12 10-30-00"})

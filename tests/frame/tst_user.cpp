@@ -21,27 +21,20 @@
 #include "operators.h"
 #include "register_admin.h"
 #include "scriptedmessageservice.h"
+#include "signedin.h"
 #include "testprogramfolder.h"
 
 namespace {
 
-const QString taxId = QStringLiteral("110101123456789");
+using signedin::taxId;
 const QString notAdminText = QStringLiteral("只有系统管理员才能维护操作员和设置权限！");
 
 class OperatorsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuild.dll")),
-                                folder.file(QStringLiteral("data/") + taxId + QStringLiteral(".dat"))));
-        ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuildb.dll")),
-                                folder.file(QStringLiteral("data/") + taxId + QStringLiteral("b.dat"))));
-        Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(10, 30, 0)));
-        dm = std::make_unique<TDataModule1>(folder.path());
-        dm->AppPath = folder.path();
-        dm->CurNsdjh = taxId;
-        signIn(QStringLiteral("admin"), true);
-        dm->connectEnterprise();
+        dm = signedin::signIn(folder);
+        ASSERT_TRUE(dm);
         // An ordinary operator with some rights, restore among them.
         dm->ADOConnection1->exec(
             QStringLiteral("INSERT INTO qv_user (f_user, f_name, f_password, f_scan, f_query, f_rest, f_delAll) "

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+class TDataModule1;
+class TestProgramFolder;
+
+// An enterprise as a sign-in leaves it, for the tests of the windows behind the sign-in: its data
+// and log files copied from the templates, its row in Mfcqv.dll, the clock fixed at 2026-12-12
+// 10:30, and a data module connected to it with the login context filled (operator admin). Tests
+// change the context fields they care about.
+namespace signedin {
+
+inline const QString taxId = QStringLiteral("110101123456789");
+inline const QString enterpriseName = QStringLiteral("测试企业");
+
+QString dataFile(const TestProgramFolder& folder, const QString& id = taxId);
+QString logFile(const TestProgramFolder& folder, const QString& id = taxId);
+// The enterprise's files only; false when a copy fails.
+bool copyEnterpriseFiles(const TestProgramFolder& folder, const QString& id = taxId);
+// Files, row, fixed clock and the connected data module.
+std::unique_ptr<TDataModule1> signIn(const TestProgramFolder& folder);
+
+}  // namespace signedin
