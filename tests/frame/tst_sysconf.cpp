@@ -1,7 +1,5 @@
 // The settings window: what it shows, what counts as a change, the save with its checks, the key
 // file button, rights, the scanner controls, the log viewer and the updater.
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +19,7 @@
 #include "inifile.h"
 #include "silentabort.h"
 #include "sysconf_fixture.h"
+#include "testcertificates.h"
 
 namespace {
 
@@ -28,29 +27,7 @@ using settings::Baseline;
 using settings::Form;
 using settings::Parameters;
 
-// A self-signed certificate issued to commonName, in DER.
-QByteArray certificateFor(const QString& commonName) {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 365L * 24 * 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    const QByteArray cn = commonName.toUtf8();
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn.constData()), -1,
-                               -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509_sign(cert, key, EVP_sha256());
-    unsigned char* der = nullptr;
-    const int length = i2d_X509(cert, &der);
-    QByteArray bytes(reinterpret_cast<const char*>(der), length);
-    OPENSSL_free(der);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    return bytes;
-}
+QByteArray certificateFor(const QString& commonName) { return makeCertificateDer(commonName); }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
