@@ -3,6 +3,7 @@
 
 #include "Unit_login.h"
 #include "Unit_mdi.h"
+#include "adminrights.h"
 #include "datamodule.h"
 #include "datamodulecouplings.h"
 #include "instancelock.h"
@@ -18,6 +19,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(applicationTitle());
     QtMessageService messages;
     MessageService::install(&messages);
+
+    if (!adminrights::startAllowed()) {
+        msg::info(QStringLiteral("提示"), adminrights::refusalText);
+        return 0;
+    }
 
     const QString programFolder = QApplication::applicationDirPath();
     InstanceLock lock(programFolder);
