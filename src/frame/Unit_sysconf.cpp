@@ -474,6 +474,8 @@ void Tfrm_sysconf::SpeedButton2Click() {
         case settings::KeyInstall::OldKeyNotReplaced:
         case settings::KeyInstall::NotCopied:
             msg::plain(result.text);
+            // The message tells the operator to put the key there by hand; the edit already names it.
+            if (!result.target.isEmpty()) edit_key->setText(result.target);
             break;
     }
 }
@@ -494,7 +496,7 @@ void Tfrm_sysconf::sbtn_scanClick() {
     if (preScanHook()) preScanHook()();
 }
 
-void Tfrm_sysconf::focusField(settings::Refusal::Field field) {
+bool Tfrm_sysconf::focusField(settings::Refusal::Field field) {
     using F = settings::Refusal;
     QWidget* target = nullptr;
     switch (field) {
@@ -522,7 +524,9 @@ void Tfrm_sysconf::focusField(settings::Refusal::Field field) {
         case F::None:
             break;
     }
-    if (target && target->isEnabled() && target->isVisible()) target->setFocus();
+    if (!target || !target->isEnabled() || !target->isVisible()) return false;
+    target->setFocus();
+    return true;
 }
 
 void Tfrm_sysconf::RzBitBtn_saveClick() {
@@ -531,8 +535,9 @@ void Tfrm_sysconf::RzBitBtn_saveClick() {
     const settings::Form f = form();
     settings::Parameters parameters;
     if (const auto refusal = settings::readParameters(f, &parameters)) {
-        msg::error(refusal->caption, refusal->text);
-        focusField(refusal->field);
+        // The focus on the edit is the whole answer; only an edit hidden with its panel (a preset
+        // chosen after typing) cannot show itself, and then the operator is told which value it is.
+        if (!focusField(refusal->field)) msg::error(refusal->caption, refusal->text);
         abortSilently();
     }
     settings::refreshChosenScanType(f.scannerRow);

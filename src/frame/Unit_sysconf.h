@@ -105,7 +105,8 @@ private:
     void applyRights();
     void showParameterPanel(bool visible);
     void showDriverButtons(bool visible);
-    void focusField(settings::Refusal::Field field);
+    // False when the control cannot take the focus (hidden or disabled).
+    bool focusField(settings::Refusal::Field field);
     void refreshMainWindow(bool renamed);
     settings::KeyOwnerReader keyOwnerReader() const;
 

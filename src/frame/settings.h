@@ -156,7 +156,7 @@ QString keyTarget(const QString& appPath, const QString& taxId);
 // name and renamed over the enterprise's key. The same file reached by another path is not copied.
 struct KeyInstall {
     enum Outcome { Installed, AlreadyInPlace, Refused, FolderNotCreated, OldKeyNotReplaced, NotCopied } outcome;
-    QString target;   // the key edit's new text for Installed and AlreadyInPlace
+    QString target;   // the key edit's new text, the failures to copy included; empty when there is none
     Refusal refusal;  // for Refused
     QString text;     // the plain message of the three failures
 };

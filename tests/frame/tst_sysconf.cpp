@@ -347,12 +347,34 @@ TEST_F(SettingsWindowTest, ARefusedSaveChangesNeitherRowNorFilesNorContext) {
          "Key文件不存在", "edit_key", true},
         {"network output, key of another enterprise", [&] { network(otherKey); }, "Key错误", "不是本公司的Key",
          "edit_key", true},
+        // A parameter that is no whole number ends the save before any question, without a
+        // message: the focus goes to its edit.
+        {"threshold empty",
+         [this] {
+             control<QRadioButton>("rdo_para_3")->click();
+             control<QLineEdit>("MaskEdit3")->clear();
+         },
+         "", "", "MaskEdit3", false},
         {"contrast only a minus",
          [this] {
              control<QRadioButton>("rdo_para_3")->click();
              control<QLineEdit>("MaskEdit4")->setText(QStringLiteral("-"));
          },
-         "系统设置", "对比度必须是整数", "MaskEdit4", false},
+         "", "", "MaskEdit4", false},
+        {"brightness with a minus inside",
+         [this] {
+             control<QRadioButton>("rdo_para_3")->click();
+             control<QLineEdit>("MaskEdit5")->setText(QStringLiteral("1-2"));
+         },
+         "", "", "MaskEdit5", false},
+        // Hidden with its panel the edit cannot take the focus, so the operator is told instead.
+        {"contrast only a minus behind a preset",
+         [this] {
+             control<QRadioButton>("rdo_para_3")->click();
+             control<QLineEdit>("MaskEdit4")->setText(QStringLiteral("-"));
+             control<QRadioButton>("rdo_para_1")->click();
+         },
+         "系统设置", "对比度必须是整数", nullptr, false},
     };
     const QVariantList rowBefore = row();
     const QByteArray verSetBefore = readFile(folder.file(QStringLiteral("VerSet.Config")));
@@ -369,11 +391,18 @@ TEST_F(SettingsWindowTest, ARefusedSaveChangesNeitherRowNorFilesNorContext) {
         if (c.asksFirst) messages.answer(MsgAnswer::Ok);
         save();
 
-        EXPECT_EQ(lastMessage().caption, QString::fromUtf8(c.caption));
-        EXPECT_EQ(lastMessage().text, QString::fromUtf8(c.text));
-        EXPECT_EQ(lastMessage().icon, MsgIcon::Error);
-        EXPECT_EQ(messageTexts().size(), c.asksFirst ? 2 : 1);
-        EXPECT_EQ(window->focusWidget() ? window->focusWidget()->objectName() : QString(), QLatin1String(c.focused));
+        if (*c.text) {
+            EXPECT_EQ(lastMessage().caption, QString::fromUtf8(c.caption));
+            EXPECT_EQ(lastMessage().text, QString::fromUtf8(c.text));
+            EXPECT_EQ(lastMessage().icon, MsgIcon::Error);
+            EXPECT_EQ(messageTexts().size(), c.asksFirst ? 2 : 1);
+        } else {
+            EXPECT_EQ(messageTexts(), QStringList());
+        }
+        if (c.focused) {
+            EXPECT_EQ(window->focusWidget() ? window->focusWidget()->objectName() : QString(),
+                      QLatin1String(c.focused));
+        }
         EXPECT_EQ(row(), rowBefore);
         EXPECT_EQ(readFile(folder.file(QStringLiteral("VerSet.Config"))), verSetBefore);
         EXPECT_EQ(readFile(folder.file(QStringLiteral("syscfg.ini"))), scanIniBefore);
@@ -475,7 +504,8 @@ TEST_F(SettingsWindowTest, KeyButtonRefusesFilesThatAreNotTheEnterprisesKey) {
     }
 }
 
-TEST_F(SettingsWindowTest, KeyButtonKeepsTheEditWhenTheKeyFolderCannotBeMade) {
+// The message asks the operator to put the key there by hand, so the edit names that place.
+TEST_F(SettingsWindowTest, KeyButtonNamesTheKeyFolderEvenWhenItCannotBeMade) {
     ASSERT_TRUE(writeFile(folder.file(QStringLiteral("KEY文件夹")), "a file in the way"));
     const QString chosen = folder.file(QStringLiteral("chosen.dat"));
     ASSERT_TRUE(writeFile(chosen, certificateFor(taxId)));
@@ -485,7 +515,8 @@ TEST_F(SettingsWindowTest, KeyButtonKeepsTheEditWhenTheKeyFolderCannotBeMade) {
     EXPECT_EQ(lastMessage().text, QStringLiteral("KEY文件夹 创建失败！"));
     EXPECT_EQ(lastMessage().caption, applicationTitle());
     EXPECT_EQ(lastMessage().icon, MsgIcon::None);
-    EXPECT_EQ(control<QLineEdit>("edit_key")->text(), QString());
+    EXPECT_EQ(control<QLineEdit>("edit_key")->text(), keyTarget());
+    EXPECT_FALSE(QFileInfo(keyTarget()).isFile());
 }
 
 TEST_F(SettingsWindowTest, ButtonsFollowTheOperatorsRights) {
