@@ -19,8 +19,9 @@ const QString caption = QStringLiteral("新建机构");
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(name));
-    // Enter belongs to the fields' own handlers, not to a default button.
+    // Enter belongs to the fields' own handlers and to the focused button, not to a default button.
     button->setAutoDefault(false);
+    pressOnEnter(button);
     return button;
 }
 }  // namespace

@@ -19,6 +19,7 @@
 #include "dbmaintenance.h"
 #include "enterprises.h"
 #include "gridbinding.h"
+#include "keyfilters.h"
 #include "messageservice.h"
 #include "silentabort.h"
 
@@ -34,8 +35,10 @@ const QString deleteCaption = QStringLiteral("分支机构删除");
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(name));
-    // Enter moves between the fields and signs in from the password; no button is the default.
+    // Enter moves between the fields and signs in from the password; no button is the default, a
+    // focused one is pressed by it.
     button->setAutoDefault(false);
+    pressOnEnter(button);
     return button;
 }
 

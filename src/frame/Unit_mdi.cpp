@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -102,6 +103,11 @@ const StatisticsRow statisticsRows[] = {
     {"Label8", "待 认 证 发 票", "lbl_month_drz", "lbl_drz_je", "lbl_drz_se"},
 };
 
+QMap<QString, std::function<void(Tfrm_mdi&)>>& creationHooks() {
+    static QMap<QString, std::function<void(Tfrm_mdi&)>> hooks;
+    return hooks;
+}
+
 bool endsInDigit(const QString& name) {
     return !name.isEmpty() && name.back() >= QLatin1Char('0') && name.back() <= QLatin1Char('9');
 }
@@ -115,6 +121,11 @@ Tfrm_mdi::Tfrm_mdi(QWidget* parent) : QMainWindow(parent) {
     buildControls();
     frm_mdi = this;
     FormCreate();
+    for (const auto& hook : creationHooks()) hook(*this);
+}
+
+void Tfrm_mdi::setCreationHook(const QString& name, std::function<void(Tfrm_mdi&)> hook) {
+    creationHooks().insert(name, std::move(hook));
 }
 
 Tfrm_mdi::~Tfrm_mdi() = default;
@@ -490,6 +501,10 @@ void Tfrm_mdi::Timer3Timer() {
 }
 
 bool Tfrm_mdi::FormClose() {
+    if (m_scanRunning && m_scanRunning()) {
+        msg::info(QStringLiteral("系统退出"), QStringLiteral("正在扫描，请等扫描结束后再退出系统"));
+        return false;
+    }
     if (!msg::okCancel(QStringLiteral("系统退出"), QStringLiteral("是否退出系统?"))) return false;
     for (const QString& row : mainwindow::exitLogRows(ScanStoredCount, ManualStoredCount)) WriteRizi(row);
     if (m_endScanAction) m_endScanAction();

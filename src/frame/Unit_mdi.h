@@ -32,6 +32,11 @@ public:
     // What the scan button does (the scan run), and what ends the scanner library at exit.
     void setScanAction(std::function<void()> action) { m_scanAction = std::move(action); }
     void setEndScanAction(std::function<void()> action) { m_endScanAction = std::move(action); }
+    // True while a scan run is going on: the program does not end in the middle of one.
+    void setScanRunningCheck(std::function<bool()> running) { m_scanRunning = std::move(running); }
+    // Set-up other areas attach to every main window when it is created, under a name (a second
+    // hook of the same name replaces the first).
+    static void setCreationHook(const QString& name, std::function<void(Tfrm_mdi&)> hook);
 
     QMdiArea* mdiArea() const { return m_mdiArea; }
     // The MDI child window of that name, or nullptr.
@@ -122,6 +127,7 @@ private:
     std::function<void()> m_loginProcedure;
     std::function<void()> m_scanAction;
     std::function<void()> m_endScanAction;
+    std::function<bool()> m_scanRunning;
 };
 
 extern QPointer<Tfrm_mdi> frm_mdi;

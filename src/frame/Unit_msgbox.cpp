@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "keyfilters.h"
 #include "messageservice.h"
 #include "silentabort.h"
 
@@ -32,6 +33,7 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text) 
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(false);
+    pressOnEnter(button);
     return button;
 }
 }  // namespace

@@ -1,5 +1,7 @@
 #include "keyfilters.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace {
@@ -7,6 +9,22 @@ namespace {
 const QString digitChars = QStringLiteral("0123456789");
 const QString taxIdChars = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 const QString cipherChars = QStringLiteral("0123456789<>+-*/");
+
+class EnterPresses : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return QObject::eventFilter(watched, event);
+        auto* button = static_cast<QAbstractButton*>(watched);
+        if (!key->isAutoRepeat() && button->isEnabled()) button->click();
+        event->accept();
+        return true;
+    }
+};
 
 bool tooLong(const QString& input, int maxLength) {
     return maxLength > 0 && input.size() > maxLength;
@@ -77,4 +95,8 @@ void setKeyFilter(QLineEdit* edit, FieldKind kind, int maxLength) {
     const QValidator* old = edit->validator();
     edit->setValidator(makeKeyFilter(kind, maxLength, edit));
     if (old && old->parent() == edit) delete old;
+}
+
+void pressOnEnter(QAbstractButton* button) {
+    if (button) button->installEventFilter(new EnterPresses(button));
 }

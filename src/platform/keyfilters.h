@@ -3,6 +3,7 @@
 #include <QString>
 #include <QValidator>
 
+class QAbstractButton;
 class QLineEdit;
 
 // What an entry field accepts. The filter sits on the field as its validator, so typing, pasting
@@ -48,3 +49,9 @@ private:
 QValidator* makeKeyFilter(FieldKind kind, int maxLength, QObject* parent);
 // Puts the filter of that kind on edit (owned by it); maxLength > 0 also limits the field's length.
 void setKeyFilter(QLineEdit* edit, FieldKind kind, int maxLength = 0);
+
+// Enter (Return or the keypad's Enter) on the focused button presses it, as the operators' screens
+// always did: the forms move the focus to their OK button with Enter, and the next Enter is meant to
+// press it. A held key does not press again, and the key goes no further (no default button
+// elsewhere in the form acts on it).
+void pressOnEnter(QAbstractButton* button);

@@ -95,6 +95,35 @@ TEST_F(NewEnterpriseDialogTest, TaxIdTakesDigitsAndUpperCaseLettersOnly) {
     EXPECT_EQ(qymc->text(), QString());
 }
 
+// Enter walks each form to its OK button, and the next Enter presses it: the keyboard alone fills
+// them in.
+TEST_F(NewEnterpriseDialogTest, EnterOnTheOkButtonPressesIt) {
+    {
+        Tfrm_new_jg dialog;
+        dialog.show();
+        QTest::keyClicks(childNamed<QLineEdit>(&dialog, "edit_nsdjh"), QStringLiteral("110101123456789"));
+        auto* qymc = childNamed<QLineEdit>(&dialog, "Edit_qymc");
+        qymc->setText(QStringLiteral("企业"));
+        QTest::keyClick(qymc, Qt::Key_Return);
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dm->NewNsdjh, QStringLiteral("110101123456789"));
+    }
+    {
+        Tfrm_msgbox dialog(QStringLiteral("new"), {});
+        dialog.show();
+        auto* password = childNamed<QLineEdit>(&dialog, "Edit2");
+        QTest::keyClicks(password, QStringLiteral("abc"));
+        QTest::keyClick(password, Qt::Key_Return);
+        EXPECT_EQ(dialog.focusWidget(), childNamed<QWidget>(&dialog, "RzBitBtn_ok"));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(dialog.PassOk);
+        EXPECT_EQ(dialog.PassMode, QStringLiteral("abc"));
+    }
+}
+
 // ---- registering, renaming, deleting
 
 class EnterpriseTest : public LoginFixture {

@@ -1,7 +1,10 @@
 // Key filters of the entry fields: what typing, pasting and dropping may put into a field.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "keyfilters.h"
@@ -94,6 +97,35 @@ TEST(KeyFilterTest, MaxLengthAlsoLimitsTheFieldAndAFilterCanBeReplaced) {
     EXPECT_EQ(edit.findChildren<QValidator*>().size(), 1);
     edit.insert(QStringLiteral("ab12"));
     EXPECT_EQ(edit.text(), QStringLiteral("AB12"));
+}
+
+// The forms move the focus to their OK button with Enter; the next Enter must press it, as a held
+// key must not press it again and a disabled button not at all.
+TEST(KeyFilterTest, EnterPressesTheFocusedButton) {
+    const struct {
+        const char* label;
+        Qt::Key key;
+        bool autoRepeat;
+        bool enabled;
+        int clicks;
+    } cases[] = {
+        {"return", Qt::Key_Return, false, true, 1},
+        {"keypad enter", Qt::Key_Enter, false, true, 1},
+        {"held key repeating", Qt::Key_Return, true, true, 0},
+        {"disabled button", Qt::Key_Return, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        QPushButton button;
+        button.setAutoDefault(false);
+        button.setEnabled(c.enabled);
+        pressOnEnter(&button);
+        int clicks = 0;
+        QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, QString(), c.autoRepeat);
+        QApplication::sendEvent(&button, &press);
+        EXPECT_EQ(clicks, c.clicks) << c.label;
+        EXPECT_TRUE(press.isAccepted()) << c.label << ": Enter must not travel on to the form";
+    }
 }
 
 }  // namespace

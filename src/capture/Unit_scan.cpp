@@ -1,0 +1,743 @@
+#include "Unit_scan.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTextCharFormat>
+
+#include "Unit_mdi.h"
+#include "clock.h"
+#include "datamodule.h"
+#include "imageview.h"
+#include "indexkey.h"
+#include "invoicevalidation.h"
+#include "keyfilters.h"
+#include "messageservice.h"
+#include "scanwindows.h"
+#include "silentabort.h"
+#include "storecounters.h"
+
+QPointer<Tfrm_scan> frm_scan;
+
+// Colours of the original's entry fields: the text's dark blue and the doubt red.
+const QRgb Tfrm_scan::textColour = qRgb(0x27, 0x40, 0x96);
+const QRgb Tfrm_scan::doubtColour = qRgb(0xFF, 0x00, 0x00);
+
+namespace {
+
+const QString taxIdChars = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+
+Tfrm_scan::RecognizerHook& recognizerHook() {
+    static Tfrm_scan::RecognizerHook hook;
+    return hook;
+}
+
+bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// A key that types a character into a field (Backspace included), as opposed to a navigation key.
+bool typesCharacter(const QKeyEvent* event) {
+    if (event->key() == Qt::Key_Backspace) return true;
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
+// Tells each review window of an MDI area when it becomes the active child. Only a change of the
+// active child counts: a message box that takes the activation away and gives it back does not.
+class ActivationWatcher : public QObject {
+public:
+    explicit ActivationWatcher(QMdiArea* area) : QObject(area), m_area(area) {
+        setObjectName(QStringLiteral("reviewActivationWatcher"));
+        m_last = area->currentSubWindow();
+        connect(area, &QMdiArea::subWindowActivated, this, &ActivationWatcher::activated);
+    }
+    static ActivationWatcher* of(QMdiArea* area) {
+        if (auto* w = area->findChild<ActivationWatcher*>(QStringLiteral("reviewActivationWatcher"),
+                                                          Qt::FindDirectChildrenOnly))
+            return w;
+        return new ActivationWatcher(area);
+    }
+
+private:
+    void activated(QMdiSubWindow* sub) {
+        if (!sub || sub == m_last) return;
+        m_last = sub;
+        if (auto* review = qobject_cast<Tfrm_scan*>(sub->widget()); review && !review->closing())
+            runGuarded([&] { review->FormActivate(false); });
+    }
+
+    QMdiArea* m_area;
+    QPointer<QMdiSubWindow> m_last;
+};
+
+}  // namespace
+
+void Tfrm_scan::setRecognizerHook(RecognizerHook hook) { recognizerHook() = std::move(hook); }
+
+Tfrm_scan::Tfrm_scan(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frm_scan"));
+    setWindowTitle(QStringLiteral("扫描识别"));
+    frm_scan = this;
+    buildControls();
+    FormCreate();
+}
+
+Tfrm_scan::~Tfrm_scan() {
+    if (frm_scan == this) frm_scan = nullptr;
+}
+
+QGroupBox* Tfrm_scan::makeGroup(const char* name, const QString& title, const QRect& geometry) {
+    auto* group = new QGroupBox(title, this);
+    group->setObjectName(QLatin1String(name));
+    group->setGeometry(geometry);
+    return group;
+}
+
+QLineEdit* Tfrm_scan::makeEdit(QWidget* parent, const char* name, const QRect& geometry, int maxLength) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(geometry);
+    if (maxLength > 0) edit->setMaxLength(maxLength);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, QColor(textColour));
+    edit->setPalette(palette);
+    edit->installEventFilter(this);
+    return edit;
+}
+
+void Tfrm_scan::buildControls() {
+    resize(1352, 700);
+
+    QGroupBox* code = makeGroup("GroupBox_fpdm", QStringLiteral("印刷发票号码"), QRect(8, 4, 200, 52));
+    edit_fpdm = makeEdit(code, "edit_fpdm", QRect(6, 20, 100, 24), 10);
+    setKeyFilter(edit_fpdm, FieldKind::Digits, 10);
+    edit_fphm = makeEdit(code, "edit_fphm", QRect(110, 20, 84, 24), 8);
+    setKeyFilter(edit_fphm, FieldKind::Digits, 8);
+
+    GroupBox_print = makeGroup("GroupBox_print", QStringLiteral("打印发票号码"), QRect(214, 4, 200, 52));
+    edit_print_fpdm = makeEdit(GroupBox_print, "edit_print_fpdm", QRect(6, 20, 100, 24), 10);
+    setKeyFilter(edit_print_fpdm, FieldKind::Digits, 10);
+    edit_print_fphm = makeEdit(GroupBox_print, "edit_print_fphm", QRect(110, 20, 84, 24), 8);
+    setKeyFilter(edit_print_fphm, FieldKind::Digits, 8);
+    // Display only: what the printer put on the invoice, for comparison.
+    GroupBox_print->setEnabled(false);
+
+    QGroupBox* buyer = makeGroup("GroupBox_nsdjh", QStringLiteral("购方登记号"), QRect(420, 4, 170, 52));
+    edit_nsdjh = makeEdit(buyer, "edit_nsdjh", QRect(6, 20, 158, 24), 20);
+    edit_nsdjh->setValidator(new CharSetValidator(taxIdChars, false, 20, edit_nsdjh));
+    QGroupBox* seller = makeGroup("GroupBox_xfdjh", QStringLiteral("销方登记号"), QRect(596, 4, 170, 52));
+    edit_xfdjh = makeEdit(seller, "edit_xfdjh", QRect(6, 20, 158, 24), 20);
+    edit_xfdjh->setValidator(new CharSetValidator(taxIdChars, false, 20, edit_xfdjh));
+
+    QGroupBox* date = makeGroup("GroupBox_kprq", QStringLiteral("开票日期"), QRect(772, 4, 170, 52));
+    edit_year = makeEdit(date, "edit_year", QRect(6, 20, 52, 24), 4);
+    setKeyFilter(edit_year, FieldKind::Digits, 4);
+    auto* dash1 = new QLabel(QStringLiteral("-"), date);
+    dash1->setGeometry(60, 22, 8, 20);
+    edit_month = makeEdit(date, "edit_month", QRect(70, 20, 36, 24), 2);
+    setKeyFilter(edit_month, FieldKind::Digits, 2);
+    auto* dash2 = new QLabel(QStringLiteral("-"), date);
+    dash2->setGeometry(108, 22, 8, 20);
+    edit_day = makeEdit(date, "edit_day", QRect(118, 20, 36, 24), 2);
+    setKeyFilter(edit_day, FieldKind::Digits, 2);
+
+    QGroupBox* period = makeGroup("GroupBox_ssrq", QStringLiteral("税款所属日期"), QRect(948, 4, 200, 52));
+    ComboBox1 = new QComboBox(period);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setGeometry(6, 20, 188, 24);
+
+    QGroupBox* amount = makeGroup("GroupBox_je", QStringLiteral("合计金额"), QRect(8, 60, 150, 52));
+    edit_je = makeEdit(amount, "edit_je", QRect(6, 20, 138, 24), 14);
+    edit_je->setAlignment(Qt::AlignRight);
+    setKeyFilter(edit_je, FieldKind::AmountAnyDecimals, 14);
+    QGroupBox* tax = makeGroup("GroupBox_se", QStringLiteral("合计税额"), QRect(164, 60, 150, 52));
+    edit_se = makeEdit(tax, "edit_se", QRect(6, 20, 138, 24), 13);
+    edit_se->setAlignment(Qt::AlignRight);
+    setKeyFilter(edit_se, FieldKind::AmountAnyDecimals, 13);
+    QGroupBox* rate = makeGroup("GroupBox_sl", QStringLiteral("税率"), QRect(320, 60, 80, 52));
+    cbo_sl = new QComboBox(rate);
+    cbo_sl->setObjectName(QStringLiteral("cbo_sl"));
+    cbo_sl->setGeometry(6, 20, 68, 24);
+    cbo_sl->addItems({QStringLiteral("17"), QStringLiteral("13"), QStringLiteral("11"), QStringLiteral("10"),
+                      QStringLiteral("6"), QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3")});
+    cbo_sl->installEventFilter(this);
+    QGroupBox* machine = makeGroup("GroupBox_MacNo", QStringLiteral("机器编号"), QRect(406, 60, 184, 52));
+    edt_MacNo = makeEdit(machine, "edt_MacNo", QRect(6, 20, 172, 24), 20);
+    edt_MacNo->setValidator(new CharSetValidator(taxIdChars, false, 20, edt_MacNo));
+
+    auto* buyerLabel = new QLabel(QStringLiteral("购方名称："), this);
+    buyerLabel->setGeometry(596, 64, 70, 20);
+    tedBuyerName = makeEdit(this, "tedBuyerName", QRect(666, 62, 276, 22), 0);
+    auto* sellerLabel = new QLabel(QStringLiteral("销方名称："), this);
+    sellerLabel->setGeometry(596, 90, 70, 20);
+    tedSellerName = makeEdit(this, "tedSellerName", QRect(666, 88, 276, 22), 0);
+
+    PnlOldCryptograph = new QWidget(this);
+    PnlOldCryptograph->setObjectName(QStringLiteral("PnlOldCryptograph"));
+    PnlOldCryptograph->setGeometry(948, 60, 240, 132);
+    const char* lineNames[] = {"edit_mw1", "edit_mw2", "edit_mw3", "edit_mw4"};
+    for (int i = 0; i < 4; ++i) {
+        edit_mw[i] = makeEdit(PnlOldCryptograph, lineNames[i], QRect(0, i * 32, 236, 26), 28);
+        setKeyFilter(edit_mw[i], FieldKind::CipherLine, 28);
+    }
+    pnlBarCodeCryptograph = new QWidget(this);
+    pnlBarCodeCryptograph->setObjectName(QStringLiteral("pnlBarCodeCryptograph"));
+    pnlBarCodeCryptograph->setGeometry(948, 60, 240, 132);
+    memBarCodeCryptograph = new QPlainTextEdit(pnlBarCodeCryptograph);
+    memBarCodeCryptograph->setObjectName(QStringLiteral("memBarCodeCryptograph"));
+    memBarCodeCryptograph->setGeometry(0, 0, 236, 128);
+    memBarCodeCryptograph->setReadOnly(true);
+    memBarCodeCryptograph->viewport()->installEventFilter(this);
+    pnlBarCodeCryptograph->hide();
+
+    cdsGoodsData = new QStandardItemModel(0, 4, this);
+    cdsGoodsData->setObjectName(QStringLiteral("cdsGoodsData"));
+    cdsGoodsData->setHorizontalHeaderLabels(
+        {QStringLiteral("序号"), QStringLiteral("货物名称"), QStringLiteral("单位"), QStringLiteral("数量")});
+    grdGoods = new QTableView(this);
+    grdGoods->setObjectName(QStringLiteral("grdGoods"));
+    grdGoods->setModel(cdsGoodsData);
+    grdGoods->setGeometry(8, 116, 934, 76);
+    const int widths[] = {48, 566, 295, 183};
+    for (int c = 0; c < 4; ++c) grdGoods->setColumnWidth(c, widths[c]);
+    connect(grdGoods, &QTableView::clicked, this, [this] { runGuarded([&] { jumpTo(QStringLiteral("grdGoods")); }); });
+
+    auto* buttons = new QWidget(this);
+    buttons->setObjectName(QStringLiteral("Panel_buttons"));
+    buttons->setGeometry(1194, 4, 150, 188);
+    const std::pair<QPushButton**, std::pair<const char*, const char*>> specs[] = {
+        {&RzBitBtn_batch, {"RzBitBtn_batch", "批量入库"}},
+        {&RzBitBtn_ok, {"RzBitBtn_ok", "入库(&O)"}},
+        {&RzBitBtn1, {"RzBitBtn1", "顺序排列"}},
+        {&RzBitBtn_close, {"RzBitBtn_close", "退出(&E)"}},
+    };
+    int y = 0;
+    for (const auto& [button, spec] : specs) {
+        *button = new QPushButton(QString::fromUtf8(spec.second), buttons);
+        (*button)->setObjectName(QLatin1String(spec.first));
+        (*button)->setGeometry(0, y, 140, 40);
+        (*button)->setAutoDefault(false);
+        y += 46;
+    }
+
+    GroupBox_image = makeGroup("GroupBox_image", QStringLiteral("图像预览"), QRect(8, 196, 1336, 496));
+    OCRImage = new TImgEdit(GroupBox_image);
+    OCRImage->setObjectName(QStringLiteral("OCRImage"));
+    OCRImage->setGeometry(4, 18, 1326, 474);
+
+    connect(edit_je, &QLineEdit::textEdited, this, [this] { amountEdited(edit_je); });
+    connect(edit_se, &QLineEdit::textEdited, this, [this] { amountEdited(edit_se); });
+    connect(RzBitBtn_ok, &QPushButton::clicked, this, guarded(this, &Tfrm_scan::RzBitBtn_okClick));
+    connect(RzBitBtn_batch, &QPushButton::clicked, this, guarded(this, &Tfrm_scan::RzBitBtn_batchClick));
+    connect(RzBitBtn1, &QPushButton::clicked, this, guarded(this, &Tfrm_scan::RzBitBtn1Click));
+    connect(RzBitBtn_close, &QPushButton::clicked, this, guarded(this, &Tfrm_scan::RzBitBtn_closeClick));
+
+    // The window sees every key first (Ctrl+F5), whichever control has the focus.
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+void Tfrm_scan::FormCreate() {
+    Tag = 10001 + (frm_mdi ? static_cast<int>(frm_mdi->mdiArea()->subWindowList().size()) : 0);
+    LastJumpField.clear();
+    RecoRunDone = 0;
+    ScanImageFile = DataModule1 ? DataModule1->ImageFile : QString();
+    ImageShowCount = 0;
+    PageRecognized = 0;
+    SellerIdFailCount = 0;
+    ComboBox1->addItems(indexkey::taxPeriodItems(Clock::today()));
+    ComboBox1->setCurrentIndex(1);
+    cbo_sl->setCurrentIndex(0);
+    if (DataModule1) invoicecheck::ensureDateErrorLog(DataModule1->AppPath);
+    if (DataModule1 && DataModule1->RegionCode == QLatin1String("2")) {
+        for (QLineEdit* edit : {edit_fpdm, edit_fphm}) {
+            edit->setEnabled(false);
+            QPalette palette = edit->palette();
+            palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+            edit->setPalette(palette);
+        }
+    }
+}
+
+void Tfrm_scan::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
+        ActivationWatcher::of(sub->mdiArea());
+    FormShow();
+}
+
+void Tfrm_scan::FormShow() { placeByClientSize(); }
+
+void Tfrm_scan::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeByClientSize();
+}
+
+void Tfrm_scan::placeByClientSize() {
+    const int w = width();
+    const int h = height();
+    GroupBox_image->setGeometry(8, 196, std::max(0, w - 16), std::max(0, h - 200));
+    OCRImage->setGeometry(4, 18, std::max(0, w - 26), std::max(0, h - 205));
+}
+
+std::optional<int> Tfrm_scan::imageNumber() const {
+    if (objectName() == QLatin1String("frm_scan")) return std::nullopt;
+    return scanrun::imageNumberOfName(objectName());
+}
+
+void Tfrm_scan::fill(const ReviewPageValues& v) {
+    edit_fpdm->setText(v.code);
+    edit_fphm->setText(v.number);
+    edit_print_fpdm->setText(v.printCode);
+    edit_print_fphm->setText(v.printNumber);
+    edit_nsdjh->setText(v.buyerId);
+    edit_xfdjh->setText(v.sellerId);
+    edt_MacNo->setText(v.machineNumber);
+    edit_je->setText(v.amount);
+    edit_se->setText(v.tax);
+    edit_year->setText(v.year);
+    edit_month->setText(v.month);
+    edit_day->setText(v.day);
+    for (int i = 0; i < 4; ++i) edit_mw[i]->setText(v.cipherLines.value(i));
+    CipherText = v.cipherLines.join(QString());
+    if (!v.rate.isEmpty()) {
+        const int index = cbo_sl->findText(v.rate);
+        if (index >= 0) cbo_sl->setCurrentIndex(index);
+    }
+    BarcodeMode = v.barcodeMode ? 1 : 0;
+    if (v.barcodeMode) {
+        memBarCodeCryptograph->setPlainText(v.barcodeCipher);
+        tedBuyerName->setText(v.buyerName);
+        tedSellerName->setText(v.sellerName);
+        cdsGoodsData->removeRows(0, cdsGoodsData->rowCount());
+        int index = 1;
+        for (const capture::GoodsLine& line : v.goods) {
+            auto* number = new QStandardItem;
+            number->setData(index++, Qt::EditRole);
+            cdsGoodsData->appendRow(
+                {number, new QStandardItem(line.name), new QStandardItem(line.unit), new QStandardItem(line.quantity)});
+        }
+        PnlOldCryptograph->hide();
+        pnlBarCodeCryptograph->show();
+    }
+    for (QLineEdit* edit : {edit_fpdm, edit_fphm, edit_print_fpdm, edit_print_fphm, edit_nsdjh, edit_xfdjh, edit_je,
+                            edit_se, edt_MacNo}) {
+        if (DoubtMarks.contains(edit->objectName())) changecolor(edit);
+    }
+    if (DoubtMarks.contains(QStringLiteral("kprq"))) {
+        const reviewrules::DateDoubts d =
+            reviewrules::dateDoubts(DoubtMarks.value(QStringLiteral("kprq")), static_cast<int>(edit_year->text().size()),
+                                    static_cast<int>(edit_month->text().size()), static_cast<int>(edit_day->text().size()));
+        paintRanges(edit_year, d.year);
+        paintRanges(edit_month, d.month);
+        paintRanges(edit_day, d.day);
+    }
+}
+
+void Tfrm_scan::recognize(scanrun::Recognizer recognizer) {
+    if (RecoRunDone) return;
+    RecoRunDone = 1;
+    if (recognizerHook()) {
+        recognizerHook()(*this, recognizer);
+        return;
+    }
+    // No recognizer: the operator reads the page from its image.
+    if (ImageShowCount == 0) {
+        OCRImage->setImage(ScanImageFile);
+        try {
+            OCRImage->DisplayImage();
+            ++ImageShowCount;
+        } catch (const ImageDisplayError&) {
+            // A page whose image cannot be shown is still typed in by hand.
+        }
+    }
+}
+
+void Tfrm_scan::FormActivate(bool explicitNotify) {
+    if (!m_activatedOnce) {
+        m_activatedOnce = true;
+        // The tax period of the last store; later the operator's own choice in this window stays.
+        if (frm_mdi && frm_mdi->TaxPeriodIndex >= 0 && frm_mdi->TaxPeriodIndex < ComboBox1->count())
+            ComboBox1->setCurrentIndex(frm_mdi->TaxPeriodIndex);
+    }
+    if (!explicitNotify) m_messageShownSinceActivation = false;
+    scanrun::ScanRunState& run = scanrun::scanRunState();
+    const bool formsActive = frm_mdi && frm_mdi->ScanFormsActive == 1;
+    if (run.PaperOutFlag == 1 && (PageRecognized == 1 || run.ScanAbortFlag == 1) && formsActive &&
+        !m_messageShownSinceActivation) {
+        std::optional<int> page = imageNumber();
+        if (objectName() == QLatin1String("frm_scan")) page = scanrun::imageNumberOfName(run.PendingImageNo);
+        if (page) {
+            const QString text = run.sheetMessage(*page);
+            if (!text.isEmpty()) {
+                m_messageShownSinceActivation = true;
+                msg::plain(text);
+            }
+        }
+    }
+    Refresh_selselect();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->raise();
+}
+
+void Tfrm_scan::Refresh_selselect() {
+    for (QLineEdit* edit : {edit_mw[0], edit_mw[1], edit_mw[2], edit_mw[3], edit_fpdm, edit_fphm, edit_nsdjh, edit_xfdjh,
+                            edit_je, edit_se, edit_year, edit_month, edit_day})
+        edit->setCursorPosition(0);
+}
+
+void Tfrm_scan::scrollImageTo(int x, int y) {
+    OCRImage->ScrollImage(0, y - OCRImage->ScrollPositionY());
+    OCRImage->ScrollImage(2, x - OCRImage->ScrollPositionX());
+}
+
+void Tfrm_scan::jumpTo(const QString& controlName) {
+    const std::optional<reviewrules::JumpPoint> point = reviewrules::jumpPointOf(controlName);
+    if (!point) return;
+    const QString image = OCRImage->Image();
+    if (image.isEmpty() || image == QLatin1String(" ")) return;
+    if (point->tag == LastJumpField) return;
+    if (point->needsDisplayedImage && !OCRImage->ImageDisplayed()) return;
+    scrollImageTo(point->x, point->y);
+    LastJumpField = point->tag;
+}
+
+void Tfrm_scan::GoPosition() {
+    const QString image = OCRImage->Image();
+    if (image.isEmpty() || image == QLatin1String(" ") || !OCRImage->ImageDisplayed()) return;
+    const reviewrules::JumpPoint p = reviewrules::issueDatePoint();
+    scrollImageTo(p.x, p.y);
+}
+
+void Tfrm_scan::paintRanges(QLineEdit* field, const QVector<reviewrules::CharRange>& ranges) {
+    m_painted.insert(field, ranges);
+    QTextCharFormat doubt;
+    doubt.setForeground(QColor(doubtColour));
+    QList<QInputMethodEvent::Attribute> attributes;
+    // The formats of a line edit are placed relative to its caret.
+    for (const reviewrules::CharRange& r : ranges)
+        attributes.append(QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, r.start - field->cursorPosition(),
+                                                       r.length, doubt));
+    QInputMethodEvent event(QString(), attributes);
+    QCoreApplication::sendEvent(field, &event);
+}
+
+QVector<reviewrules::CharRange> Tfrm_scan::doubtfulRangesOf(const QLineEdit* field) const {
+    return m_painted.value(field);
+}
+
+void Tfrm_scan::changecolor(QLineEdit* field) {
+    paintRanges(field,
+                reviewrules::doubtfulRanges(DoubtMarks.value(field->objectName()), static_cast<int>(field->text().size())));
+}
+
+void Tfrm_scan::fieldLeft(QLineEdit* edit) {
+    if (edit == edit_day) {
+        if (edit->text() == ClickedText) return;
+        const QString marks = reviewrules::marksAfterDayChange(DoubtMarks.value(QStringLiteral("kprq")));
+        DoubtMarks.insert(QStringLiteral("kprq"), marks);
+        const reviewrules::DateDoubts d =
+            reviewrules::dateDoubts(marks, static_cast<int>(edit_year->text().size()),
+                                    static_cast<int>(edit_month->text().size()), static_cast<int>(edit_day->text().size()));
+        paintRanges(edit_year, d.year);
+        paintRanges(edit_month, d.month);
+        paintRanges(edit_day, d.day);
+        return;
+    }
+    const bool tracked = edit == edit_fpdm || edit == edit_fphm || edit == edit_print_fpdm || edit == edit_print_fphm ||
+                         edit == edit_nsdjh || edit == edit_xfdjh || edit == edit_je || edit == edit_se ||
+                         edit == edt_MacNo;
+    if (!tracked || edit->text() == ClickedText) return;
+    const int count = (edit == edit_je || edit == edit_se) ? static_cast<int>(ClickedText.size()) : edit->maxLength();
+    DoubtMarks.insert(edit->objectName(), reviewrules::certainMarks(count));
+    changecolor(edit);
+}
+
+void Tfrm_scan::amountEdited(QLineEdit* edit) {
+    const std::optional<reviewrules::AmountRevert> revert = reviewrules::limitDecimals(m_snapshot, edit->text());
+    if (!revert) return;
+    edit->setText(revert->text);
+    edit->setCursorPosition(revert->caret);
+}
+
+bool Tfrm_scan::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F5 && (key->modifiers() & Qt::ControlModifier)) {
+            FormKeyDown(key->key(), key->modifiers());
+            return true;
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && fieldKey(edit, key)) return true;
+    } else if (event->type() == QEvent::FocusOut) {
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) runGuarded([&] { fieldLeft(edit); });
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        QObject* control = watched == memBarCodeCryptograph->viewport() ? memBarCodeCryptograph : watched;
+        const QString name = control->objectName();
+        if (reviewrules::jumpPointOf(name)) {
+            runGuarded([&] { jumpTo(name); });
+            if (auto* edit = qobject_cast<QLineEdit*>(control);
+                edit && edit != edit_je && edit != edit_se && edit != edit_year && edit != edit_month &&
+                edit != edit_day)
+                ClickedText = edit->text();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool Tfrm_scan::fieldKey(QLineEdit* edit, QKeyEvent* event) {
+    // No Enter navigation in this window: Enter is no character of any field.
+    if (isEnter(event->key())) return true;
+    const bool noPaste = edit != tedBuyerName && edit != tedSellerName && edit != edit_year && edit != edit_month &&
+                         edit != edit_day;
+    if (noPaste && event->matches(QKeySequence::Paste)) return true;
+    if (edit == edit_je || edit == edit_se) {
+        if (event->key() == Qt::Key_Escape) {
+            edit->undo();
+            return true;
+        }
+        m_snapshot = reviewrules::snapshotOf(edit->text());
+        return false;
+    }
+    if (edit == edit_year || edit == edit_month || edit == edit_day) {
+        m_snapshot = reviewrules::snapshotOf(edit->text());
+        return dateKey(edit, event);
+    }
+    return false;
+}
+
+bool Tfrm_scan::dateKey(QLineEdit* edit, QKeyEvent* event) {
+    auto moveTo = [](QLineEdit* target, int caret) {
+        target->setFocus(Qt::TabFocusReason);
+        target->setCursorPosition(caret);
+        return true;
+    };
+    const int caret = edit->cursorPosition();
+    const int key = event->key();
+    if (edit == edit_year) {
+        if (key == Qt::Key_Tab) return moveTo(edit_month, edit_month->cursorPosition());
+        if (typesCharacter(event) && caret >= 4) return moveTo(edit_month, 0);
+        if (key == Qt::Key_Right && caret >= 4) return moveTo(edit_month, 0);
+    } else if (edit == edit_month) {
+        if (key == Qt::Key_Tab) return moveTo(edit_day, edit_day->cursorPosition());
+        if (typesCharacter(event) && caret >= 2) return moveTo(edit_day, 0);
+        if (key == Qt::Key_Left && caret == 0) return moveTo(edit_year, static_cast<int>(edit_year->text().size()));
+        if (key == Qt::Key_Right && caret >= 2) return moveTo(edit_day, 0);
+    } else {
+        if (key == Qt::Key_Tab) return moveTo(edit_je, edit_je->cursorPosition());
+        if (key == Qt::Key_Left && caret == 0) return moveTo(edit_month, static_cast<int>(edit_month->text().size()));
+    }
+    if (key == Qt::Key_Escape) {
+        edit->undo();
+        return true;
+    }
+    return false;
+}
+
+void Tfrm_scan::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (key != Qt::Key_F5 || !(modifiers & Qt::ControlModifier)) return;
+    for (QLineEdit* edit : {edit_fpdm, edit_fphm}) {
+        edit->setEnabled(true);
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        edit->setPalette(palette);
+    }
+}
+
+invoicecheck::InvoiceFields Tfrm_scan::fields() const {
+    invoicecheck::InvoiceFields f;
+    f.code = edit_fpdm->text();
+    f.number = edit_fphm->text();
+    f.year = edit_year->text();
+    f.month = edit_month->text();
+    f.day = edit_day->text();
+    f.buyerId = edit_nsdjh->text();
+    f.buyerName = tedBuyerName->text();
+    f.sellerId = edit_xfdjh->text();
+    f.cipher = {edit_mw[0]->text(), edit_mw[1]->text(), edit_mw[2]->text(), edit_mw[3]->text()};
+    f.barcodeCipher = memBarCodeCryptograph->toPlainText();
+    f.barcodeMode = BarcodeMode == 1;
+    f.amount = edit_je->text();
+    f.tax = edit_se->text();
+    f.rateText = cbo_sl->currentText();
+    return f;
+}
+
+void Tfrm_scan::CheckData() {
+    const invoicecheck::CheckOutcome outcome =
+        invoicecheck::checkData(invoicecheck::Profile::Review, fields(), invoicecheck::currentContext(),
+                                invoicecheck::dataModuleTables(), SellerIdFailCount);
+    invoicecheck::stopUnlessPassed(outcome, [this](const invoicecheck::CheckOutcome& o) { showOutcome(o); });
+}
+
+void Tfrm_scan::checkxfdjh(const QString& sellerId) {
+    const invoicecheck::CheckOutcome outcome = invoicecheck::checkSellerId(
+        invoicecheck::Profile::Review, sellerId, invoicecheck::dataModuleTables(), SellerIdFailCount);
+    invoicecheck::stopUnlessPassed(outcome, [this](const invoicecheck::CheckOutcome& o) { showOutcome(o); });
+}
+
+void Tfrm_scan::showOutcome(const invoicecheck::CheckOutcome& outcome) {
+    using invoicecheck::Field;
+    auto widgetOf = [this](Field field) -> QWidget* {
+        switch (field) {
+            case Field::Code:
+                return edit_fpdm;
+            case Field::Number:
+                return edit_fphm;
+            case Field::PrintCode:
+                return edit_print_fpdm;
+            case Field::PrintNumber:
+                return edit_print_fphm;
+            case Field::Date:
+            case Field::Year:
+                return edit_year;
+            case Field::BuyerId:
+                return edit_nsdjh;
+            case Field::BuyerName:
+                return tedBuyerName;
+            case Field::SellerId:
+                return edit_xfdjh;
+            case Field::Cipher1:
+                return edit_mw[0];
+            case Field::Cipher2:
+                return edit_mw[1];
+            case Field::Cipher3:
+                return edit_mw[2];
+            case Field::Cipher4:
+                return edit_mw[3];
+            case Field::BarcodeCipher:
+                return memBarCodeCryptograph;
+            case Field::Amount:
+                return edit_je;
+            case Field::Tax:
+                return edit_se;
+            case Field::Rate:
+                return cbo_sl;
+            case Field::None:
+                break;
+        }
+        return nullptr;
+    };
+    if (auto* marked = qobject_cast<QLineEdit*>(widgetOf(outcome.highlight.field));
+        marked && outcome.highlight.length > 0) {
+        marked->setSelection(outcome.highlight.start, outcome.highlight.length);
+        QTextCharFormat green;
+        green.setForeground(QColor(0, 128, 0));
+        QInputMethodEvent event(QString(), {QInputMethodEvent::Attribute(
+                                               QInputMethodEvent::TextFormat,
+                                               outcome.highlight.start - marked->cursorPosition(),
+                                               outcome.highlight.length, green)});
+        QCoreApplication::sendEvent(marked, &event);
+    }
+    if (QWidget* target = widgetOf(outcome.focus)) {
+        target->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(target); edit && outcome.caret >= 0)
+            edit->setCursorPosition(outcome.caret);
+    }
+    if (outcome.scrollImageToDate) jumpTo(QStringLiteral("edit_year"));
+}
+
+QVector<capture::GoodsLine> Tfrm_scan::goodsLines() const {
+    QVector<capture::GoodsLine> lines;
+    for (int r = 0; r < cdsGoodsData->rowCount(); ++r)
+        lines.append({cdsGoodsData->item(r, 1) ? cdsGoodsData->item(r, 1)->text() : QString(),
+                      cdsGoodsData->item(r, 2) ? cdsGoodsData->item(r, 2)->text() : QString(),
+                      cdsGoodsData->item(r, 3) ? cdsGoodsData->item(r, 3)->text() : QString()});
+    return lines;
+}
+
+capture::StoreRequest Tfrm_scan::storeRequest() const {
+    capture::StoreRequest r;
+    r.origin = capture::StoreOrigin::Review;
+    r.periodIndex = ComboBox1->currentIndex();
+    r.periodItem = ComboBox1->currentText();
+    r.scanImageFile = ScanImageFile;
+    capture::InvoiceEntry& e = r.invoice;
+    e.code = edit_fpdm->text();
+    e.number = edit_fphm->text();
+    e.buyerId = edit_nsdjh->text();
+    e.sellerId = edit_xfdjh->text();
+    // The checks have read the date from these same characters.
+    e.issueDate = QDate(edit_year->text().left(4).toInt(), edit_month->text().left(2).toInt(),
+                        edit_day->text().left(2).toInt());
+    e.barcodeMode = BarcodeMode == 1;
+    if (e.barcodeMode) {
+        e.cipher = memBarCodeCryptograph->toPlainText().trimmed();
+        e.sellerName = tedSellerName->text().trimmed();
+        e.buyerName = tedBuyerName->text().trimmed();
+        e.goods = goodsLines();
+    } else {
+        e.cipher = edit_mw[0]->text() + edit_mw[1]->text() + edit_mw[2]->text() + edit_mw[3]->text();
+    }
+    e.amount = edit_je->text().toDouble();
+    e.tax = edit_se->text().toDouble();
+    e.rate = cbo_sl->currentText().toInt();
+    e.machineNumber = edt_MacNo->text();
+    return r;
+}
+
+void Tfrm_scan::RzBitBtn_okClick() {
+    CheckData();
+    signedInInvoiceStore().store(storeRequest());
+    LastJumpField.clear();
+    closeWindow();
+}
+
+void Tfrm_scan::RzBitBtn_batchClick() { scanwindows::SaveAllFrm_scan(objectName()); }
+
+void Tfrm_scan::RzBitBtn1Click() { ShowFirstScanForm(true); }
+
+void Tfrm_scan::RzBitBtn_closeClick() {
+    if (const std::optional<int> page = imageNumber()) scanrun::scanRunState().clearSheetMessage(*page);
+    closeWindow();
+}
+
+void Tfrm_scan::ShowFirstScanForm(bool includeThis) {
+    if (!frm_mdi) return;
+    QMdiSubWindow* first = nullptr;
+    int firstTag = 0;
+    // Back to front, so that among equal tags the one furthest back wins.
+    const auto windows = frm_mdi->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    for (QMdiSubWindow* sub : windows) {
+        auto* review = qobject_cast<Tfrm_scan*>(sub->widget());
+        if (!review || review->closing() || (!includeThis && review == this)) continue;
+        if (!first || review->Tag < firstTag) {
+            first = sub;
+            firstTag = review->Tag;
+        }
+    }
+    if (!first) return;
+    frm_mdi->mdiArea()->setActiveSubWindow(first);
+    first->raise();
+    first->update();
+}
+
+void Tfrm_scan::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void Tfrm_scan::FormClose() {
+    if (m_closing) return;
+    m_closing = true;
+    RzBitBtn_ok->setEnabled(false);
+    // The close goes on whatever the next page's opening meets.
+    runGuarded([&] { scanwindows::NewFrm_scan(objectName().right(4)); });
+    if (frm_mdi) frm_mdi->ScanFormsActive = 1;
+    ShowFirstScanForm(false);
+}
+
+void Tfrm_scan::closeWindow() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}

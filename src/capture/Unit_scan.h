@@ -1,0 +1,170 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+#include "invoicestore.h"
+#include "reviewrules.h"
+#include "scanrun.h"
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class TImgEdit;
+
+namespace invoicecheck {
+struct CheckOutcome;
+struct InvoiceFields;
+}  // namespace invoicecheck
+
+// The values that fill one review window: what a recognizer or a scanner library read from the
+// page. Texts as read; the year already follows the year rule.
+struct ReviewPageValues {
+    QString code, number, printCode, printNumber;
+    QString buyerId, sellerId, machineNumber;
+    QString amount, tax;
+    QString year, month, day;
+    QStringList cipherLines;  // up to four
+    QString rate;             // one of the rate list's texts; empty keeps the list as it is
+    // Barcode invoices.
+    bool barcodeMode = false;
+    QString barcodeCipher, buyerName, sellerName;
+    QVector<capture::GoodsLine> goods;
+};
+
+// The review window of one scanned page: the page image beside the fields read from it. The
+// operator compares, corrects and stores the invoice, or leaves it. An MDI child of the main window
+// named "frm_scan" + the four-digit image number; closing it lets the scan run open a waiting page.
+class Tfrm_scan : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tfrm_scan(QWidget* parent = nullptr);
+    ~Tfrm_scan() override;
+
+    // Fills the fields (and doubt marks when given) from a recognized page.
+    void fill(const ReviewPageValues& values);
+    // Runs the window's recognition once (through the installed recognizer); later calls do nothing.
+    void recognize(scanrun::Recognizer recognizer);
+    // The recognition of the capture area; tests and the adapters install theirs.
+    using RecognizerHook = std::function<void(Tfrm_scan& window, scanrun::Recognizer recognizer)>;
+    static void setRecognizerHook(RecognizerHook hook);
+
+    // Handlers and operations other windows call.
+    void FormCreate();
+    void FormShow();
+    // Activation: the tax period remembered by the last store (first activation only) and the page's
+    // message. explicitNotify: the scan run asks, rather than a change of the active window.
+    void FormActivate(bool explicitNotify = false);
+    void FormClose();
+    void GoPosition();
+    void Refresh_selselect();
+    // Repaints a field from its doubt marks.
+    void changecolor(QLineEdit* field);
+    void ShowFirstScanForm(bool includeThis);
+    void RzBitBtn_okClick();
+    void RzBitBtn_batchClick();
+    void RzBitBtn1Click();
+    void RzBitBtn_closeClick();
+    void CheckData();
+    void checkxfdjh(const QString& sellerId);
+    // Ctrl+F5: the region's lock of the invoice code and number is lifted.
+    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+
+    capture::StoreRequest storeRequest() const;
+    // The goods lines of a barcode invoice, in list order.
+    QVector<capture::GoodsLine> goodsLines() const;
+
+    // Values the window keeps beside its controls (read and written by the recognition adapters).
+    QString ScanImageFile;
+    int BarcodeMode = 0;
+    int PageRecognized = 0;
+    int RecoRunDone = 0;
+    int ImageShowCount = 0;
+    QString CipherText;
+    // Doubt marks per field object name ("edit_fpdm", ...; the date's six under "kprq").
+    QHash<QString, QString> DoubtMarks;
+    QString ClickedText;
+    QString LastJumpField;
+    int SellerIdFailCount = 0;
+    int Tag = 0;
+
+    // The image number of the window's name; none while it is still named "frm_scan".
+    std::optional<int> imageNumber() const;
+    // True once its close has begun (the batch store passes over it).
+    bool closing() const { return m_closing; }
+    // The doubtful characters a field shows (after changecolor).
+    QVector<reviewrules::CharRange> doubtfulRangesOf(const QLineEdit* field) const;
+
+    static const QRgb textColour;
+    static const QRgb doubtColour;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildControls();
+    QLineEdit* makeEdit(QWidget* parent, const char* name, const QRect& geometry, int maxLength);
+    QGroupBox* makeGroup(const char* name, const QString& title, const QRect& geometry);
+    void placeByClientSize();
+    invoicecheck::InvoiceFields fields() const;
+    void showOutcome(const invoicecheck::CheckOutcome& outcome);
+    void jumpTo(const QString& controlName);
+    void scrollImageTo(int x, int y);
+    bool fieldKey(QLineEdit* edit, QKeyEvent* event);
+    bool dateKey(QLineEdit* edit, QKeyEvent* event);
+    void amountEdited(QLineEdit* edit);
+    void fieldLeft(QLineEdit* edit);
+    void paintRanges(QLineEdit* field, const QVector<reviewrules::CharRange>& ranges);
+    void closeWindow();
+
+    QLineEdit* edit_fpdm;
+    QLineEdit* edit_fphm;
+    QGroupBox* GroupBox_print;
+    QLineEdit* edit_print_fpdm;
+    QLineEdit* edit_print_fphm;
+    QLineEdit* edit_nsdjh;
+    QLineEdit* edit_xfdjh;
+    QLineEdit* edit_je;
+    QLineEdit* edit_se;
+    QComboBox* cbo_sl;
+    QLineEdit* edit_year;
+    QLineEdit* edit_month;
+    QLineEdit* edit_day;
+    QComboBox* ComboBox1;
+    QLineEdit* edt_MacNo;
+    QWidget* PnlOldCryptograph;
+    QLineEdit* edit_mw[4];
+    QWidget* pnlBarCodeCryptograph;
+    QPlainTextEdit* memBarCodeCryptograph;
+    QLineEdit* tedBuyerName;
+    QLineEdit* tedSellerName;
+    QTableView* grdGoods;
+    QStandardItemModel* cdsGoodsData;
+    QGroupBox* GroupBox_image;
+    TImgEdit* OCRImage;
+    QPushButton* RzBitBtn_batch;
+    QPushButton* RzBitBtn_ok;
+    QPushButton* RzBitBtn1;
+    QPushButton* RzBitBtn_close;
+
+    QHash<const QLineEdit*, QVector<reviewrules::CharRange>> m_painted;
+    reviewrules::AmountSnapshot m_snapshot;
+    bool m_activatedOnce = false;
+    bool m_messageShownSinceActivation = false;
+    bool m_closing = false;
+};
+
+extern QPointer<Tfrm_scan> frm_scan;

@@ -1,0 +1,484 @@
+// The scan run: the table of scanner type codes, page names, the ten-window rule with its waiting
+// pages, runs driven by a fake sheet scanner inside a shown main window, and the batch store.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolButton>
+
+#include "Unit_mdi.h"
+#include "Unit_scan.h"
+#include "connection.h"
+#include "datamodule.h"
+#include "register_capture.h"
+#include "scanrun.h"
+#include "scanwindows.h"
+#include "scriptedmessageservice.h"
+#include "signedin.h"
+#include "testprogramfolder.h"
+
+using scanrun::Recognizer;
+using scanrun::ScanPath;
+using scanrun::ScanRunState;
+using scanrun::WindowRule;
+
+namespace {
+
+TEST(ScannerTypeTable, EveryCodeHasItsPathAndWindowRule) {
+    struct Row {
+        const char* code;
+        ScanPath path;
+        WindowRule rule;
+    };
+    const Row rows[] = {
+        {"0", ScanPath::MScan, WindowRule::TenWindows},         {"1", ScanPath::MScanV3, WindowRule::TenWindows},
+        {"4", ScanPath::MScanV3, WindowRule::TenWindows},       {"5", ScanPath::Zuvudur, WindowRule::EveryPage},
+        {"6", ScanPath::Zuvudur, WindowRule::EveryPage},        {"7", ScanPath::TwainFeeder, WindowRule::TenWindows},
+        {"8", ScanPath::Zuvudur, WindowRule::EveryPage},        {"9", ScanPath::TwainPicture, WindowRule::TenPerRun},
+        {"10", ScanPath::ScanCtrl, WindowRule::EveryPage},      {"11", ScanPath::TwainFlatbed, WindowRule::TenWindows},
+        {"12", ScanPath::TwainFeeder, WindowRule::TenWindows},  {"16", ScanPath::TwainFlatbed, WindowRule::TenWindows},
+        {"18", ScanPath::TwainFeeder, WindowRule::TenWindows},  {"19", ScanPath::TwainFlatbed, WindowRule::TenWindows},
+        {"20", ScanPath::TwainByMode, WindowRule::TenWindows},  {"23", ScanPath::TwainByMode, WindowRule::TenWindows},
+        {"24", ScanPath::AW500, WindowRule::EveryPage},         {"25", ScanPath::Epson, WindowRule::EveryPage},
+    };
+    for (const Row& row : rows) {
+        const auto type = scanrun::scannerType(QLatin1String(row.code));
+        ASSERT_TRUE(type.has_value()) << row.code;
+        EXPECT_EQ(type->path, row.path) << row.code;
+        EXPECT_EQ(type->rule, row.rule) << row.code;
+    }
+    for (int code = 0; code <= 25; ++code) EXPECT_TRUE(scanrun::scannerType(QString::number(code))) << code;
+    for (const char* unknown : {"26", "-1", "", "07", " 7", "A"})
+        EXPECT_FALSE(scanrun::scannerType(QLatin1String(unknown))) << unknown;
+    EXPECT_TRUE(scanrun::pathAvailable(ScanPath::MScanV3));
+    EXPECT_FALSE(scanrun::pathAvailable(ScanPath::TwainFeeder));
+}
+
+TEST(PageNames, ImageNamesFollowTheScannerTypeAndMode) {
+    const QString t = QStringLiteral("/tmp/run/");
+    struct Row {
+        const char* type;
+        int adf;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"2", 1, "/tmp/run/qv0007.bmp"},        {"5", 1, "/tmp/run/scan0007.tif"},
+        {"9", 1, "/tmp/run/scan0007.bmp"},      {"11", 1, "/tmp/run/scan0007.bmp"},
+        {"17", 1, "/tmp/run/qv0007.bmp"},       {"21", 0, "/tmp/run/scan0007.bmp"},
+        {"21", 1, "/tmp/run/qv0007.bmp"},       {"24", 1, "/tmp/run/qvScanTempFile/qv0007.tif"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(scanrun::pageImagePath(t, QLatin1String(row.type), 7, row.adf), QLatin1String(row.expected))
+            << row.type;
+    EXPECT_EQ(scanrun::reviewWindowName(13), QStringLiteral("frm_scan0013"));
+    EXPECT_EQ(scanrun::imageNumberText(12345), QStringLiteral("12345"));
+}
+
+TEST(PageNames, ImageNumberComesFromTheLastFourCharacters) {
+    EXPECT_EQ(scanrun::imageNumberOfName(QStringLiteral("frm_scan0013")), 13);
+    EXPECT_EQ(scanrun::imageNumberOfName(QStringLiteral("frm_scan0000")), 0);
+    EXPECT_EQ(scanrun::imageNumberOfName(QStringLiteral("frm_scan")), std::nullopt);
+    EXPECT_EQ(scanrun::imageNumberOfName(QStringLiteral("frm_scan00-1")), std::nullopt);
+    EXPECT_EQ(scanrun::imageNumberOfName(QStringLiteral("013")), std::nullopt);
+}
+
+TEST(TenWindowRule, FifteenPagesOpenTenAndClosesOpenTheWaitingOnes) {
+    ScanRunState s;
+    for (int n = 1; n <= 15; ++n) {
+        if (s.mayOpenNow())
+            s.pageOpened(n, QStringLiteral("p%1").arg(n), Recognizer::RecoScan);
+        else
+            s.pageWaits(n, QStringLiteral("p%1").arg(n), Recognizer::RecoScanOther);
+    }
+    EXPECT_EQ(s.openCount(), 10);
+    EXPECT_EQ(s.waitingCount(), 5);
+    EXPECT_EQ(s.page(11)->state, ScanRunState::PageState::Waiting);
+    EXPECT_EQ(s.page(11)->recognizer, Recognizer::RecoScanOther);
+
+    // Closing 0003 hands on to 0013, ten numbers further.
+    EXPECT_EQ(s.pageClosed(3), 13);
+    s.pageOpened(13, QStringLiteral("p13"), Recognizer::RecoScan);
+    // Closing 0013 has nothing waiting at 0023: the lowest waiting page comes next.
+    EXPECT_EQ(s.pageClosed(13), 11);
+    s.pageOpened(11, QStringLiteral("p11"), Recognizer::RecoScan);
+    // 0001 would hand on to 0011, which already has its window.
+    EXPECT_EQ(s.pageClosed(1), 12);
+    s.pageOpened(12, QStringLiteral("p12"), Recognizer::RecoScan);
+    EXPECT_EQ(s.waitingCount(), 2);
+    // A new page waits behind the earlier waiting ones even with a free place.
+    EXPECT_EQ(s.pageClosed(2), 14);
+    EXPECT_FALSE(s.mayOpenNow());
+    EXPECT_EQ(s.openCount(), 9);
+    // A second close of the same page counts nothing twice.
+    EXPECT_EQ(s.pageClosed(2), 14);
+    EXPECT_EQ(s.openCount(), 9);
+    s.pageOpened(14, QStringLiteral("p14"), Recognizer::RecoScan);
+    EXPECT_EQ(s.openCount(), 10);
+    EXPECT_EQ(s.pageClosed(4), 15);
+    s.pageOpened(15, QStringLiteral("p15"), Recognizer::RecoScan);
+    // Nothing waits any more.
+    EXPECT_EQ(s.pageClosed(5), std::nullopt);
+    EXPECT_TRUE(s.mayOpenNow());
+}
+
+TEST(TenWindowRule, PageMessagesAreKeptForAnyImageNumber) {
+    ScanRunState s;
+    s.setSheetMessage(1500, QStringLiteral("识别失败"));
+    s.setSheetMessage(7, QStringLiteral("卡纸"));
+    EXPECT_EQ(s.sheetMessage(1500), QStringLiteral("识别失败"));
+    s.clearSheetMessage(1500);
+    EXPECT_TRUE(s.sheetMessage(1500).isEmpty());
+    EXPECT_EQ(s.sheetMessage(7), QStringLiteral("卡纸"));
+    s.reset();
+    EXPECT_TRUE(s.sheetMessage(7).isEmpty());
+}
+
+// A scanner with a stack of sheets in its feeder.
+class FakeScanner : public scanwindows::SheetScanner {
+public:
+    int sheets = 0;
+    bool refuseBegin = false;
+    Sheet afterLast = Sheet::EndOfPaper;
+    QStringList scannedPaths;
+    QList<bool> feederFlags;
+    std::function<void(int sheet)> onScan;
+    int ended = 0;
+
+    bool begin(const QString&, int) override { return !refuseBegin; }
+    Sheet scan(const QString& imagePath, bool feeder) override {
+        feederFlags.append(feeder);
+        if (onScan) onScan(static_cast<int>(scannedPaths.size()) + 1);
+        if (scannedPaths.size() >= sheets) return afterLast;
+        QImage page(300, 200, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        page.save(imagePath, "BMP");
+        scannedPaths.append(imagePath);
+        return Sheet::Scanned;
+    }
+    scanrun::Recognizer recognizer() const override { return scanrun::Recognizer::RecoScan; }
+    void end() override { ++ended; }
+};
+
+class ScanRunTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        registerCaptureWindows();
+        ASSERT_TRUE(folder.isValid());
+        scanrun::scanRunState().reset();
+        Tfrm_scan::setRecognizerHook([](Tfrm_scan&, scanrun::Recognizer) {});
+        dm = signedin::signIn(folder);
+        ASSERT_TRUE(dm);
+        dm->ScanType = QStringLiteral("2");
+        dm->PicturePath = folder.file(QStringLiteral("image"));
+        dm->CsDate = QDate(2027, 1, 15);
+        scanner = std::make_shared<FakeScanner>();
+        scanwindows::setSheetScanner(scanner);
+        mw = std::make_unique<Tfrm_mdi>();
+        mw->show();
+        QApplication::setActiveWindow(mw.get());
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(dm->TempPath.isEmpty());
+    }
+    void TearDown() override {
+        mw.reset();
+        scanwindows::setSheetScanner(nullptr);
+        Tfrm_scan::setRecognizerHook(nullptr);
+        scanrun::scanRunState().reset();
+        dm.reset();
+    }
+
+    void pressScan() {
+        mw->findChild<QToolButton*>(QStringLiteral("Sbtn_scan"))->click();
+        settle();
+    }
+    void settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    QStringList reviewWindows() const {
+        QStringList names;
+        for (QMdiSubWindow* sub : mw->mdiArea()->subWindowList())
+            if (auto* review = qobject_cast<Tfrm_scan*>(sub->widget()); review && !review->closing())
+                names << review->objectName();
+        names.sort();
+        return names;
+    }
+    Tfrm_scan* review(int n) { return qobject_cast<Tfrm_scan*>(mw->childWindow(scanrun::reviewWindowName(n))); }
+    void closeWindow(int n) {
+        review(n)->findChild<QPushButton*>(QStringLiteral("RzBitBtn_close"))->click();
+        settle();
+    }
+    static QStringList names(int from, int to) {
+        QStringList list;
+        for (int n = from; n <= to; ++n) list << scanrun::reviewWindowName(n);
+        return list;
+    }
+
+    TestProgramFolder folder;
+    ScriptedMessageService messages;
+    std::unique_ptr<TDataModule1> dm;
+    std::shared_ptr<FakeScanner> scanner;
+    std::unique_ptr<Tfrm_mdi> mw;
+};
+
+TEST_F(ScanRunTest, FifteenSheetsThroughTheFeederOpenTenWindowsAndTheRestWait) {
+    scanner->sheets = 15;
+    pressScan();
+    EXPECT_EQ(reviewWindows(), names(1, 10));
+    EXPECT_EQ(mw->NextImageNo, 16);
+    EXPECT_EQ(scanner->scannedPaths.size(), 15);
+    EXPECT_EQ(scanner->scannedPaths.first(), dm->TempPath + QStringLiteral("qv0001.bmp"));
+    for (int n = 11; n <= 15; ++n) {
+        EXPECT_EQ(scanrun::scanRunState().page(n)->state, ScanRunState::PageState::Waiting) << n;
+        EXPECT_TRUE(QFile::exists(dm->TempPath + QStringLiteral("qv%1.bmp").arg(n, 4, 10, QLatin1Char('0'))));
+    }
+    EXPECT_TRUE(scanner->feederFlags.first());
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().caption, QStringLiteral("扫描识别"));
+    EXPECT_EQ(messages.last().text, QStringLiteral("共扫描15张"));
+    EXPECT_TRUE(mw->findChild<QWidget*>(QStringLiteral("Panel1"))->isEnabled());
+    EXPECT_EQ(scanrun::scanRunState().PaperOutFlag, 1);
+
+    closeWindow(3);
+    EXPECT_EQ(mw->ClosedScanCount, 1);
+    QStringList expected = names(1, 10);
+    expected.removeOne(QStringLiteral("frm_scan0003"));
+    expected << QStringLiteral("frm_scan0013");
+    expected.sort();
+    EXPECT_EQ(reviewWindows(), expected);
+    EXPECT_EQ(review(13)->ScanImageFile, dm->TempPath + QStringLiteral("qv0013.bmp"));
+    EXPECT_EQ(mw->LastOpenedImage, QStringLiteral("qv0013"));
+
+    // 0010 has no page at 0020: the lowest waiting page, 0011, opens.
+    closeWindow(10);
+    EXPECT_TRUE(review(11));
+    EXPECT_EQ(mw->ClosedScanCount, 2);
+}
+
+TEST_F(ScanRunTest, ClosingAWindowWithNothingWaitingOnlyCountsTheClose) {
+    scanner->sheets = 3;
+    pressScan();
+    EXPECT_EQ(reviewWindows(), names(1, 3));
+    closeWindow(2);
+    EXPECT_EQ(reviewWindows(), QStringList({QStringLiteral("frm_scan0001"), QStringLiteral("frm_scan0003")}));
+    EXPECT_EQ(mw->ClosedScanCount, 1);
+}
+
+TEST_F(ScanRunTest, ImageNumbersGoOnAcrossRunsAndScannerTypes) {
+    scanner->sheets = 12;
+    pressScan();
+    EXPECT_EQ(mw->NextImageNo, 13);
+    scanner->scannedPaths.clear();
+    scanner->sheets = 1;
+    dm->ScanType = QStringLiteral("0");
+    pressScan();
+    ASSERT_EQ(scanner->scannedPaths.size(), 1);
+    EXPECT_EQ(scanner->scannedPaths.first(), dm->TempPath + QStringLiteral("qv0013.bmp"));
+    // Type "0" scans one sheet a press, never through the feeder.
+    EXPECT_FALSE(scanner->feederFlags.last());
+    EXPECT_EQ(mw->NextImageNo, 14);
+    EXPECT_EQ(scanrun::scanRunState().page(13)->state, ScanRunState::PageState::Waiting);
+}
+
+TEST_F(ScanRunTest, SingleSheetModeScansOneSheetPerPress) {
+    mw->AdfMode = 0;
+    scanner->sheets = 5;
+    pressScan();
+    pressScan();
+    EXPECT_EQ(reviewWindows(), names(1, 2));
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(ScanRunTest, EndsOfTheRunWithoutPages) {
+    // An empty feeder.
+    scanner->sheets = 0;
+    pressScan();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("扫描仪缺纸")});
+    EXPECT_TRUE(reviewWindows().isEmpty());
+    // A device error the scanner has told the operator about ends the run silently.
+    messages.clear();
+    scanner->afterLast = scanwindows::SheetScanner::Sheet::Stopped;
+    pressScan();
+    EXPECT_TRUE(messages.shown().isEmpty());
+    // A refused start (wrong model) scans nothing.
+    scanner->refuseBegin = true;
+    pressScan();
+    EXPECT_EQ(scanner->feederFlags.size(), 2);
+    EXPECT_EQ(mw->NextImageNo, 1);
+    EXPECT_TRUE(mw->findChild<QWidget*>(QStringLiteral("Panel1"))->isEnabled());
+}
+
+TEST_F(ScanRunTest, UnknownCodeScansNothingAndOtherFamiliesSayTheyAreNotAvailable) {
+    dm->ScanType = QStringLiteral("26");
+    pressScan();
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_TRUE(scanner->feederFlags.isEmpty());
+    EXPECT_EQ(mw->NextImageNo, 1);
+    EXPECT_TRUE(mw->findChild<QWidget*>(QStringLiteral("Panel1"))->isEnabled());
+
+    dm->ScanType = QStringLiteral("7");
+    pressScan();
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().caption, QStringLiteral("发票扫描"));
+    EXPECT_TRUE(scanner->feederFlags.isEmpty());
+    EXPECT_EQ(mw->NextImageNo, 1);
+}
+
+TEST_F(ScanRunTest, WithoutAScannerDriverTheRunSaysSo) {
+    scanwindows::setSheetScanner(nullptr);
+    pressScan();
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().caption, QStringLiteral("发票扫描"));
+    EXPECT_TRUE(mw->findChild<QWidget*>(QStringLiteral("Panel1"))->isEnabled());
+}
+
+TEST_F(ScanRunTest, FromTheEleventhSheetEventsAreHandledBetweenSheets) {
+    scanner->sheets = 14;
+    int handledBeforeSheet = 0;
+    bool handled = false;
+    bool panelDisabledDuringRun = false;
+    scanner->onScan = [&](int sheet) {
+        if (sheet == 2) QMetaObject::invokeMethod(qApp, [&] { handled = true; }, Qt::QueuedConnection);
+        if (handled && handledBeforeSheet == 0) handledBeforeSheet = sheet;
+        if (sheet == 3) panelDisabledDuringRun = !mw->findChild<QWidget*>(QStringLiteral("Panel1"))->isEnabled();
+    };
+    pressScan();
+    EXPECT_EQ(handledBeforeSheet, 11);
+    EXPECT_TRUE(panelDisabledDuringRun);
+}
+
+TEST_F(ScanRunTest, TheMainWindowStaysOpenWhileARunGoesOn) {
+    scanner->sheets = 1;
+    bool closed = true;
+    scanner->onScan = [&](int) { closed = mw->FormClose(); };
+    pressScan();
+    EXPECT_FALSE(closed);
+    ASSERT_FALSE(messages.shown().isEmpty());
+    EXPECT_EQ(messages.shown().first().caption, QStringLiteral("系统退出"));
+    EXPECT_FALSE(scanwindows::scanRunning());
+}
+
+TEST_F(ScanRunTest, ExitEndsTheScannerOfTypesZeroToFour) {
+    scanwindows::endScan();
+    EXPECT_EQ(scanner->ended, 1);
+    dm->ScanType = QStringLiteral("5");
+    scanwindows::endScan();
+    EXPECT_EQ(scanner->ended, 1);
+}
+
+TEST_F(ScanRunTest, TheScanButtonClosesAFunctionWindowButKeepsReviewWindows) {
+    mw->AdfMode = 0;
+    scanner->sheets = 2;
+    pressScan();
+    messages.answer(MsgAnswer::Ok);  // leave the review window for the manual entry
+    mw->findChild<QToolButton*>(QStringLiteral("Sbtn_sdlr"))->click();
+    settle();
+    ASSERT_TRUE(mw->childWindow(QStringLiteral("frm_sdlr")));
+    // The empty manual entry window closes without a question.
+    pressScan();
+    EXPECT_FALSE(mw->childWindow(QStringLiteral("frm_sdlr")));
+    EXPECT_EQ(reviewWindows(), names(1, 2));
+}
+
+// --- batch store -------------------------------------------------------------------------------
+
+const QString sellerId = QStringLiteral("110108700000001");
+const QString zeroLine = QString(21, QLatin1Char('0'));
+
+ReviewPageValues validInvoice(int n) {
+    ReviewPageValues v;
+    v.code = QStringLiteral("1100261130");
+    v.number = QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'));
+    v.buyerId = signedin::taxId;
+    v.sellerId = sellerId;
+    v.amount = QStringLiteral("1000.00");
+    v.tax = QStringLiteral("170.00");
+    v.year = QStringLiteral("2026");
+    v.month = QStringLiteral("11");
+    v.day = QStringLiteral("20");
+    v.cipherLines = {zeroLine, zeroLine, zeroLine, zeroLine};
+    v.rate = QStringLiteral("17");
+    return v;
+}
+
+class BatchStoreTest : public ScanRunTest {
+public:
+    void SetUp() override {
+        ScanRunTest::SetUp();
+        Tfrm_scan::setRecognizerHook([](Tfrm_scan& w, scanrun::Recognizer) {
+            w.fill(validInvoice(*w.imageNumber()));
+            w.PageRecognized = 1;
+        });
+    }
+    QStringList storedNumbersInOrder() {
+        QSqlQuery q = dm->ADOConnection1->exec(QStringLiteral("SELECT fphm FROM dktemp ORDER BY sy"));
+        QStringList list;
+        while (q.next()) list << q.value(0).toString().right(2);
+        return list;
+    }
+    void pressBatch(int n) {
+        review(n)->findChild<QPushButton*>(QStringLiteral("RzBitBtn_batch"))->click();
+        settle();
+    }
+};
+
+TEST_F(BatchStoreTest, StoresFromItsOwnNumberDownToOne) {
+    scanner->sheets = 9;
+    pressScan();
+    messages.clear();
+    pressBatch(7);
+    EXPECT_EQ(storedNumbersInOrder(),
+              QStringList({"07", "06", "05", "04", "03", "02", "01"}));
+    EXPECT_EQ(reviewWindows(), names(8, 9));
+    EXPECT_EQ(mw->ScanStoredCount, 7);
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_EQ(mw->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->text(), QStringLiteral("正在入库发票: "));
+}
+
+TEST_F(BatchStoreTest, ARefusalStopsTheBatchAndLeavesTheLowerWindowsOpen) {
+    scanner->sheets = 7;
+    pressScan();
+    messages.clear();
+    review(5)->findChild<QLineEdit*>(QStringLiteral("edit_nsdjh"))->setText(QStringLiteral("110101123456780"));
+    pressBatch(7);
+    EXPECT_EQ(storedNumbersInOrder(), QStringList({"07", "06"}));
+    EXPECT_EQ(reviewWindows(), names(1, 5));
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, QStringLiteral("购方纳税人登记号与企业纳税人登记号不符，请核对！"));
+}
+
+TEST_F(BatchStoreTest, ADatabaseErrorIsShownAndEndsTheBatch) {
+    scanner->sheets = 4;
+    pressScan();
+    messages.clear();
+    dm->ADOConnection1->exec(QStringLiteral(
+        "CREATE TRIGGER refuse_three BEFORE INSERT ON dktemp WHEN NEW.fphm = '00000003' "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    pressBatch(4);
+    EXPECT_EQ(storedNumbersInOrder(), QStringList({"04"}));
+    EXPECT_EQ(reviewWindows(), names(1, 3));
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().icon, MsgIcon::Error);
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("disk full"))) << messages.last().text.toStdString();
+}
+
+TEST_F(BatchStoreTest, ABatchReachesAWaitingPageOpenedOnTheWay) {
+    scanner->sheets = 12;
+    pressScan();
+    messages.clear();
+    // Storing 0002 opens 0012; the batch from 0002 stores 0002 and 0001 only.
+    pressBatch(2);
+    EXPECT_EQ(storedNumbersInOrder(), QStringList({"02", "01"}));
+    EXPECT_TRUE(review(11));
+    EXPECT_TRUE(review(12));
+}
+
+}  // namespace
