@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// Where the scanner stand-ins take their pages from, as their own configuration file says:
+// syscfg.ini beside the library, section [Source]:
+//   Kind=sheets   pages are the image files of Folder (a folder of the program), in name order;
+//                 the folder is the feeder's stack, taken again once it has run empty
+//   Kind=sane     pages come from the SANE device Device (e.g. "test:0")
+// and the model code each library reports, [MScan] Model=... and [MScanV3] Model=....
+namespace standin {
+
+// The folder the library calling this was loaded from, with a trailing '/'.
+QString libraryFolder(const void* anyAddressInLibrary);
+
+struct PageRequest {
+    int dpi = 300;
+    QRect area;  // in pixels at dpi; empty: the whole page
+    bool feeder = false;
+};
+
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    // 0 when ready, negative when no scanner could be reached.
+    virtual int open() = 0;
+    // One page into page: MSCAN_OK, MSCAN_END_OF_PAPER or an error code of the result table.
+    virtual int scan(const PageRequest& request, QImage& page) = 0;
+    virtual void close() = 0;
+};
+
+// The source syscfg.ini in folder names; null when the configuration names none we know.
+std::unique_ptr<PageSource> makePageSource(const QString& folder);
+// [section] Model of syscfg.ini in folder, or fallback.
+int configuredModel(const QString& folder, const QString& section, int fallback);
+
+// The page written as an 8-bit grey BMP to the GBK path of a parameter block. False when the path
+// is empty or the file cannot be written.
+bool writePage(const QImage& page, const char* gbkPath, size_t capacity);
+
+}  // namespace standin
