@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -209,6 +210,16 @@ bool TFrm_login::eventFilter(QObject* watched, QEvent* event) {
             runGuarded([&] { Edit2Exit(); });
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TFrm_login::keyPressEvent(QKeyEvent* event) {
+    // Leaving ends the program, so it goes only through the exit button's question or the title
+    // bar; an Escape meant for a field must not end it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TFrm_login::Edit2Exit() {

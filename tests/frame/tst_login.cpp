@@ -309,6 +309,11 @@ TEST_F(LoginTest, LocateFindsTheFirstTaxIdContainingTheText) {
 TEST_F(LoginTest, LeavingWithoutSigningInLeavesLoginOkFalse) {
     addEnterprise(firstId, QStringLiteral("第一企业"));
     openLogin();
+    // Escape is no way out: the window stays, asks nothing and the sign-in can go on.
+    QTest::keyClick(control("Edit2"), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(messages.shown().isEmpty());
     messages.answer(MsgAnswer::Cancel);
     click("RzBitBtn_close");
     EXPECT_TRUE(window->isVisible());
