@@ -11,6 +11,7 @@
 #include "Unit_scan.h"
 #include "datamodule.h"
 #include "messageservice.h"
+#include "mscansheets.h"
 #include "silentabort.h"
 
 namespace scanwindows {
@@ -254,6 +255,7 @@ void SaveAllFrm_scan(const QString& windowName) {
 
 void attachToMainWindow() {
     if (!frm_mdi) return;
+    if (!installedScanner()) installedScanner() = std::make_shared<MScanSheetScanner>();
     frm_mdi->setScanAction([] { Sbtn_scanClick(); });
     frm_mdi->setEndScanAction([] { endScan(); });
     frm_mdi->setScanRunningCheck([] { return scanRunning(); });

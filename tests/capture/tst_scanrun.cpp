@@ -18,6 +18,8 @@
 #include "Unit_scan.h"
 #include "connection.h"
 #include "datamodule.h"
+#include "mscansheets.h"
+#include "scannerlibrary.h"
 #include "register_capture.h"
 #include "scanrun.h"
 #include "scanwindows.h"
@@ -386,6 +388,60 @@ TEST_F(ScanRunTest, TheScanButtonClosesAFunctionWindowButKeepsReviewWindows) {
     pressScan();
     EXPECT_FALSE(mw->childWindow(QStringLiteral("frm_sdlr")));
     EXPECT_EQ(reviewWindows(), names(1, 2));
+}
+
+// MScanV3 answering with a model code and then a list of results, one per call.
+class FakeMScanV3 : public devices::MScanV3Device {
+public:
+    int32_t model = 216;
+    QList<int32_t> results;
+    QStringList paths;
+    int adfCalls = 0;
+    int32_t InitializeScanner() override { return model; }
+    int32_t MScan(ScanWindowHandle, TMScanV3Params* p) override { return next(p); }
+    int32_t ADFScan(ScanWindowHandle, TMScanV3Params* p, int32_t) override {
+        ++adfCalls;
+        return next(p);
+    }
+    int32_t EndScan() override { return 0; }
+
+private:
+    int32_t next(TMScanV3Params* p) {
+        paths << QString::fromLatin1(p->imagePath);
+        const int32_t r = results.isEmpty() ? MSCAN_END_OF_PAPER : results.takeFirst();
+        if (r == MSCAN_OK) {
+            QImage page(200, 100, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            page.save(paths.last(), "BMP");
+        }
+        return r;
+    }
+};
+
+TEST_F(ScanRunTest, MScanV3ChecksTheModelAndReportsDeviceErrors) {
+    auto device = std::make_shared<FakeMScanV3>();
+    scanwindows::setSheetScanner(std::make_shared<MScanSheetScanner>(nullptr, device));
+    device->model = 193;
+    pressScan();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("扫描仪型号不对，此型号为I型")});
+    EXPECT_TRUE(device->paths.isEmpty());
+
+    messages.clear();
+    device->model = 216;
+    device->results = {MSCAN_OK, MSCAN_OK, MSCAN_OK};
+    pressScan();
+    EXPECT_EQ(reviewWindows(), names(1, 3));
+    EXPECT_EQ(device->adfCalls, 4);
+    EXPECT_EQ(device->paths.first(), dm->TempPath + QStringLiteral("qv0001.bmp"));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("共扫描3张")});
+
+    messages.clear();
+    device->results = {MSCAN_OK, MSCAN_AREA_TOO_LARGE};
+    pressScan();
+    EXPECT_EQ(reviewWindows(), names(1, 4));
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().caption, QStringLiteral("发票扫描"));
+    EXPECT_EQ(messages.last().text, QStringLiteral("扫描范围太大"));
 }
 
 // --- batch store -------------------------------------------------------------------------------

@@ -1,0 +1,130 @@
+#include "mscansheets.h"
+
+#include "Unit_mdi.h"
+#include "datamodule.h"
+#include "messageservice.h"
+#include "mscanrules.h"
+#include "scannerlibrary.h"
+
+namespace {
+
+devices::ScanSettings settingsOf(const QString& scanType, int adfMode, int modelCode) {
+    devices::ScanSettings s;
+    s.scanType = scanType;
+    s.adfMode = adfMode;
+    s.modelCode = modelCode;
+    if (DataModule1) {
+        s.scanPara = DataModule1->ScanPara;
+        s.brightness = DataModule1->ScanBrightness;
+        s.contrast = DataModule1->ScanContrast;
+        s.threshold = DataModule1->ScanThreshold;
+        s.bian = DataModule1->Bian;
+    }
+    return s;
+}
+
+ScanWindowHandle mainWindowHandle() { return frm_mdi ? static_cast<ScanWindowHandle>(frm_mdi->winId()) : 0; }
+
+}  // namespace
+
+MScanSheetScanner::MScanSheetScanner() : m_ownLibraries(true) {}
+
+MScanSheetScanner::MScanSheetScanner(std::shared_ptr<devices::MScanDevice> mscan,
+                                     std::shared_ptr<devices::MScanV3Device> mscanV3)
+    : m_mscan(std::move(mscan)), m_mscanV3(std::move(mscanV3)) {}
+
+MScanSheetScanner::~MScanSheetScanner() = default;
+
+void MScanSheetScanner::loadLibraries() {
+    if (!m_ownLibraries || !DataModule1) return;
+    // A library that is missing answers like a scanner that is not connected.
+    if (!m_mscan) {
+        auto library = std::make_shared<devices::MScanLibrary>();
+        library->load(devices::mscanLibraryPath(DataModule1->AppPath));
+        m_mscan = library;
+    }
+    if (!m_mscanV3) {
+        auto library = std::make_shared<devices::MScanV3Library>();
+        library->load(devices::mscanV3LibraryPath(DataModule1->AppPath));
+        m_mscanV3 = library;
+    }
+}
+
+bool MScanSheetScanner::begin(const QString& scanType, int adfMode) {
+    loadLibraries();
+    m_scanType = scanType;
+    m_adfMode = adfMode;
+    const bool v3 = scanType != QLatin1String("0");
+    if ((v3 && !m_mscanV3) || (!v3 && !m_mscan)) {
+        const devices::ScanMessage m = devices::initFailureMessage(scanType);
+        msg::bare(m.caption, m.text);
+        return false;
+    }
+    m_modelCode = v3 ? m_mscanV3->InitializeScanner() : m_mscan->InitializeScanner();
+    if (m_modelCode < 0) {
+        const devices::ScanMessage m = devices::initFailureMessage(scanType);
+        msg::bare(m.caption, m.text);
+        return false;
+    }
+    if (!devices::modelAccepted(scanType, m_modelCode)) {
+        if (const auto m = devices::wrongModelMessage(scanType, m_modelCode)) msg::bare(m->caption, m->text);
+        return false;
+    }
+    if (v3 && !devices::fillMScanV3Params(m_v3Block, settingsOf(scanType, adfMode, m_modelCode), QString())) {
+        msg::bare(QStringLiteral("图像扫描"), QStringLiteral("参数错误!"));
+        return false;
+    }
+    return true;
+}
+
+scanwindows::SheetScanner::Sheet MScanSheetScanner::scan(const QString& imagePath, bool feeder) {
+    const devices::ScanSettings settings = settingsOf(m_scanType, m_adfMode, m_modelCode);
+    const bool v3 = m_scanType != QLatin1String("0");
+    for (int attempt = 0;; ++attempt) {
+        int32_t result = 0;
+        if (!v3) {
+            if (!devices::fillMScanParams(m_mscanBlock, settings, imagePath)) {
+                msg::plain(QStringLiteral("号码错误!"));
+                return Sheet::Stopped;
+            }
+            result = m_mscan->MScan(m_mscanBlock);
+        } else {
+            if (!devices::fillMScanV3Params(m_v3Block, settings, imagePath)) {
+                msg::plain(QStringLiteral("号码错误!"));
+                return Sheet::Stopped;
+            }
+            result = feeder ? m_mscanV3->ADFScan(mainWindowHandle(), &m_v3Block, MSCANV3_ADF_MODE)
+                            : m_mscanV3->MScan(mainWindowHandle(), &m_v3Block);
+        }
+        switch (devices::classifyScanResult(result)) {
+            case devices::ScanResultKind::Scanned:
+                return Sheet::Scanned;
+            case devices::ScanResultKind::EndOfPaper:
+                return Sheet::EndOfPaper;
+            case devices::ScanResultKind::DeviceError:
+                msg::bare(QStringLiteral("发票扫描"), devices::scanResultText(m_scanType, result));
+                return Sheet::Stopped;
+            case devices::ScanResultKind::Unknown:
+                // Outside the feeder an unknown answer ends the sheet quietly; the feeder asks again
+                // a few times before it gives up.
+                if (!feeder) return Sheet::Stopped;
+                if (attempt + 1 >= devices::kUnknownResultRetries) {
+                    msg::bare(QStringLiteral("发票扫描"), QStringLiteral("执行扫描失败"));
+                    return Sheet::Stopped;
+                }
+                break;
+        }
+    }
+}
+
+scanrun::Recognizer MScanSheetScanner::recognizer() const {
+    return devices::recognizedWithDll1(m_modelCode) ? scanrun::Recognizer::RecoScanDll1 : scanrun::Recognizer::RecoScan;
+}
+
+void MScanSheetScanner::end() {
+    if (m_scanType == QLatin1String("0")) {
+        if (m_mscan) m_mscan->EndScan();
+    } else if (m_mscanV3) {
+        m_mscanV3->EndScan();
+    }
+}
