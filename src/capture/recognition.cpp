@@ -11,6 +11,7 @@
 #include "datamodule.h"
 #include "gbk.h"
 #include "messageservice.h"
+#include "reviewrules.h"
 
 namespace capture {
 
@@ -183,12 +184,6 @@ std::array<QString, 4> cutInto21(const QString& text) {
     return {lines[0], lines[1], lines[2], lines[3]};
 }
 
-QString yearText(const QString& yearRead, const QDate& today) {
-    bool ok = false;
-    const int year = yearRead.toInt(&ok);
-    return QString::number(yearByRule(ok ? year : -1, today));
-}
-
 // The image, flags and doubt file step shared by both readers.
 void afterReading(ReviewPageState& state, RecognitionHost& host) {
     if (state.imageShowCount == 0) {
@@ -214,12 +209,6 @@ RecognitionContext RecognitionContext::fromDataModule(int adfMode) {
     context.adfMode = adfMode;
     context.today = Clock::today();
     return context;
-}
-
-int yearByRule(int yearRead, const QDate& today) {
-    const int year = today.year();
-    if (today > QDate(year, 4, 1)) return year;
-    return yearRead == year || yearRead == year - 1 ? yearRead : year;
 }
 
 std::array<QString, 4> cutCipher(const QString& cipher) {
@@ -290,7 +279,7 @@ void fillFromRecord(RecognizedPage& page, const TFpPageRecord& record, const QDa
     page.code = recordText(record.code, sizeof record.code);
     page.number = recordText(record.number, sizeof record.number);
     const QString date = recordText(record.date, sizeof record.date).left(6);
-    page.year = yearText(QString::number(today.year()).left(2) + date.left(2), today);
+    page.year = reviewrules::yearForRecognizedDate(QString::number(today.year()).left(2) + date.left(2), today);
     page.month = date.mid(2, 2);
     page.day = date.mid(4, 2);
     page.buyerId = recordText(record.buyerId, sizeof record.buyerId);
@@ -393,7 +382,7 @@ bool FzReco(ReviewPageState& state, RecognitionHost& host, const RecognitionCont
     page.code = line(lines, 4);
     page.number = line(lines, 5);
     const QString date = line(lines, 6);
-    page.year = yearText(date.left(4), context.today);
+    page.year = reviewrules::yearForRecognizedDate(date.left(4), context.today);
     page.month = date.mid(4, 2);
     page.day = date.mid(6, 2);
     page.buyerId = line(lines, 7);
@@ -431,7 +420,7 @@ bool FzReco1(ReviewPageState& state, RecognitionHost& host, const RecognitionCon
     page.code = line(lines, 6);
     page.number = line(lines, 7);
     const QString date = line(lines, 8);
-    page.year = yearText(QStringLiteral("20") + date.left(2), context.today);
+    page.year = reviewrules::yearForRecognizedDate(QStringLiteral("20") + date.left(2), context.today);
     page.month = date.mid(2, 2);
     page.day = date.mid(4, 2);
     page.buyerId = line(lines, 9);

@@ -77,9 +77,6 @@ QString MatchTaxRate(const QString& amount, const QString& tax);
 
 // --- the rules the adapters share -----------------------------------------------------------------
 
-// The year the year field gets for a year read from a page: from 2 April on the current year; up to
-// 1 April the year read when it is this year or the last, else the current year.
-int yearByRule(int yearRead, const QDate& today);
 // The four cipher lines of a cipher text by its length: up to 84 characters four lines of 21, up
 // to 108 four of 27, longer four of 28.
 std::array<QString, 4> cutCipher(const QString& cipher);
