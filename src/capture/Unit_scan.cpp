@@ -44,7 +44,9 @@ Tfrm_scan::RecognizerHook& recognizerHook() {
     return hook;
 }
 
-bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool isEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 // A key that types a character into a field (Backspace included), as opposed to a navigation key.
 bool typesCharacter(const QKeyEvent* event) {
@@ -83,7 +85,9 @@ private:
 
 }  // namespace
 
-void Tfrm_scan::setRecognizerHook(RecognizerHook hook) { recognizerHook() = std::move(hook); }
+void Tfrm_scan::setRecognizerHook(RecognizerHook hook) {
+    recognizerHook() = std::move(hook);
+}
 
 Tfrm_scan::Tfrm_scan(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frm_scan"));
@@ -276,7 +280,9 @@ void Tfrm_scan::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-void Tfrm_scan::FormShow() { placeByClientSize(); }
+void Tfrm_scan::FormShow() {
+    placeByClientSize();
+}
 
 void Tfrm_scan::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -335,9 +341,9 @@ void Tfrm_scan::fill(const ReviewPageValues& v) {
         if (DoubtMarks.contains(edit->objectName())) changecolor(edit);
     }
     if (DoubtMarks.contains(QStringLiteral("kprq"))) {
-        const reviewrules::DateDoubts d =
-            reviewrules::dateDoubts(DoubtMarks.value(QStringLiteral("kprq")), static_cast<int>(edit_year->text().size()),
-                                    static_cast<int>(edit_month->text().size()), static_cast<int>(edit_day->text().size()));
+        const reviewrules::DateDoubts d = reviewrules::dateDoubts(
+            DoubtMarks.value(QStringLiteral("kprq")), static_cast<int>(edit_year->text().size()),
+            static_cast<int>(edit_month->text().size()), static_cast<int>(edit_day->text().size()));
         paintRanges(edit_year, d.year);
         paintRanges(edit_month, d.month);
         paintRanges(edit_day, d.day);
@@ -390,8 +396,8 @@ void Tfrm_scan::FormActivate(bool explicitNotify) {
 }
 
 void Tfrm_scan::Refresh_selselect() {
-    for (QLineEdit* edit : {edit_mw[0], edit_mw[1], edit_mw[2], edit_mw[3], edit_fpdm, edit_fphm, edit_nsdjh, edit_xfdjh,
-                            edit_je, edit_se, edit_year, edit_month, edit_day})
+    for (QLineEdit* edit : {edit_mw[0], edit_mw[1], edit_mw[2], edit_mw[3], edit_fpdm, edit_fphm, edit_nsdjh,
+                            edit_xfdjh, edit_je, edit_se, edit_year, edit_month, edit_day})
         edit->setCursorPosition(0);
 }
 
@@ -436,8 +442,8 @@ QVector<reviewrules::CharRange> Tfrm_scan::doubtfulRangesOf(const QLineEdit* fie
 }
 
 void Tfrm_scan::changecolor(QLineEdit* field) {
-    paintRanges(field,
-                reviewrules::doubtfulRanges(DoubtMarks.value(field->objectName()), static_cast<int>(field->text().size())));
+    paintRanges(field, reviewrules::doubtfulRanges(DoubtMarks.value(field->objectName()),
+                                                   static_cast<int>(field->text().size())));
 }
 
 void Tfrm_scan::fieldLeft(QLineEdit* edit) {
@@ -445,9 +451,9 @@ void Tfrm_scan::fieldLeft(QLineEdit* edit) {
         if (edit->text() == ClickedText) return;
         const QString marks = reviewrules::marksAfterDayChange(DoubtMarks.value(QStringLiteral("kprq")));
         DoubtMarks.insert(QStringLiteral("kprq"), marks);
-        const reviewrules::DateDoubts d =
-            reviewrules::dateDoubts(marks, static_cast<int>(edit_year->text().size()),
-                                    static_cast<int>(edit_month->text().size()), static_cast<int>(edit_day->text().size()));
+        const reviewrules::DateDoubts d = reviewrules::dateDoubts(marks, static_cast<int>(edit_year->text().size()),
+                                                                  static_cast<int>(edit_month->text().size()),
+                                                                  static_cast<int>(edit_day->text().size()));
         paintRanges(edit_year, d.year);
         paintRanges(edit_month, d.month);
         paintRanges(edit_day, d.day);
@@ -484,9 +490,9 @@ bool Tfrm_scan::eventFilter(QObject* watched, QEvent* event) {
         const QString name = control->objectName();
         if (reviewrules::jumpPointOf(name)) {
             runGuarded([&] { jumpTo(name); });
-            if (auto* edit = qobject_cast<QLineEdit*>(control);
-                edit && edit != edit_je && edit != edit_se && edit != edit_year && edit != edit_month &&
-                edit != edit_day)
+            if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit != edit_je && edit != edit_se &&
+                                                                edit != edit_year && edit != edit_month &&
+                                                                edit != edit_day)
                 ClickedText = edit->text();
         }
     }
@@ -496,8 +502,8 @@ bool Tfrm_scan::eventFilter(QObject* watched, QEvent* event) {
 bool Tfrm_scan::fieldKey(QLineEdit* edit, QKeyEvent* event) {
     // No Enter navigation in this window: Enter is no character of any field.
     if (isEnter(event->key())) return true;
-    const bool noPaste = edit != tedBuyerName && edit != tedSellerName && edit != edit_year && edit != edit_month &&
-                         edit != edit_day;
+    const bool noPaste =
+        edit != tedBuyerName && edit != tedSellerName && edit != edit_year && edit != edit_month && edit != edit_day;
     if (noPaste && event->matches(QKeySequence::Paste)) return true;
     if (edit == edit_je || edit == edit_se) {
         if (event->key() == Qt::Key_Escape) {
@@ -631,10 +637,10 @@ void Tfrm_scan::showOutcome(const invoicecheck::CheckOutcome& outcome) {
         marked->setSelection(outcome.highlight.start, outcome.highlight.length);
         QTextCharFormat green;
         green.setForeground(QColor(0, 128, 0));
-        QInputMethodEvent event(QString(), {QInputMethodEvent::Attribute(
-                                               QInputMethodEvent::TextFormat,
-                                               outcome.highlight.start - marked->cursorPosition(),
-                                               outcome.highlight.length, green)});
+        QInputMethodEvent event(QString(),
+                                {QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat,
+                                                              outcome.highlight.start - marked->cursorPosition(),
+                                                              outcome.highlight.length, green)});
         QCoreApplication::sendEvent(marked, &event);
     }
     if (QWidget* target = widgetOf(outcome.focus)) {
@@ -666,8 +672,8 @@ capture::StoreRequest Tfrm_scan::storeRequest() const {
     e.buyerId = edit_nsdjh->text();
     e.sellerId = edit_xfdjh->text();
     // The checks have read the date from these same characters.
-    e.issueDate = QDate(edit_year->text().left(4).toInt(), edit_month->text().left(2).toInt(),
-                        edit_day->text().left(2).toInt());
+    e.issueDate =
+        QDate(edit_year->text().left(4).toInt(), edit_month->text().left(2).toInt(), edit_day->text().left(2).toInt());
     e.barcodeMode = BarcodeMode == 1;
     if (e.barcodeMode) {
         e.cipher = memBarCodeCryptograph->toPlainText().trimmed();
@@ -691,9 +697,13 @@ void Tfrm_scan::RzBitBtn_okClick() {
     closeWindow();
 }
 
-void Tfrm_scan::RzBitBtn_batchClick() { scanwindows::SaveAllFrm_scan(objectName()); }
+void Tfrm_scan::RzBitBtn_batchClick() {
+    scanwindows::SaveAllFrm_scan(objectName());
+}
 
-void Tfrm_scan::RzBitBtn1Click() { ShowFirstScanForm(true); }
+void Tfrm_scan::RzBitBtn1Click() {
+    ShowFirstScanForm(true);
+}
 
 void Tfrm_scan::RzBitBtn_closeClick() {
     if (const std::optional<int> page = imageNumber()) scanrun::scanRunState().clearSheetMessage(*page);

@@ -23,7 +23,9 @@ devices::ScanSettings settingsOf(const QString& scanType, int adfMode, int model
     return s;
 }
 
-ScanWindowHandle mainWindowHandle() { return frm_mdi ? static_cast<ScanWindowHandle>(frm_mdi->winId()) : 0; }
+ScanWindowHandle mainWindowHandle() {
+    return frm_mdi ? static_cast<ScanWindowHandle>(frm_mdi->winId()) : 0;
+}
 
 }  // namespace
 

@@ -41,7 +41,9 @@ std::optional<JumpPoint> jumpPointOf(const QString& controlName) {
     return *it;
 }
 
-JumpPoint issueDatePoint() { return {1374, 95, QString(), true}; }
+JumpPoint issueDatePoint() {
+    return {1374, 95, QString(), true};
+}
 
 QVector<CharRange> doubtfulRanges(const QString& marks, int textLength) {
     QVector<CharRange> ranges;
@@ -56,7 +58,9 @@ QVector<CharRange> doubtfulRanges(const QString& marks, int textLength) {
     return ranges;
 }
 
-QString certainMarks(int count) { return QString(std::max(0, count), QLatin1Char('1')); }
+QString certainMarks(int count) {
+    return QString(std::max(0, count), QLatin1Char('1'));
+}
 
 QString marksAfterDayChange(const QString& dateMarks) {
     QString first = dateMarks.left(4);
@@ -79,7 +83,9 @@ DateDoubts dateDoubts(const QString& dateMarks, int yearLength, int monthLength,
     return {part(0, 2, yearLength), part(2, 0, monthLength), part(4, 0, dayLength)};
 }
 
-AmountSnapshot snapshotOf(const QString& text) { return {text, static_cast<int>(text.indexOf(QLatin1Char('.'))) + 1}; }
+AmountSnapshot snapshotOf(const QString& text) {
+    return {text, static_cast<int>(text.indexOf(QLatin1Char('.'))) + 1};
+}
 
 std::optional<AmountRevert> limitDecimals(const AmountSnapshot& before, const QString& after) {
     const int point = static_cast<int>(after.indexOf(QLatin1Char('.'))) + 1;

@@ -49,9 +49,13 @@ std::optional<ScannerType> scannerType(const QString& code) {
     }
 }
 
-bool pathAvailable(ScanPath path) { return path == ScanPath::MScan || path == ScanPath::MScanV3; }
+bool pathAvailable(ScanPath path) {
+    return path == ScanPath::MScan || path == ScanPath::MScanV3;
+}
 
-QString imageNumberText(int imageNo) { return QStringLiteral("%1").arg(imageNo, 4, 10, QLatin1Char('0')); }
+QString imageNumberText(int imageNo) {
+    return QStringLiteral("%1").arg(imageNo, 4, 10, QLatin1Char('0'));
+}
 
 std::optional<int> imageNumberOfName(const QString& windowName) {
     if (windowName.size() < 4) return std::nullopt;
@@ -62,7 +66,9 @@ std::optional<int> imageNumberOfName(const QString& windowName) {
     return tail.toInt();
 }
 
-QString reviewWindowName(int imageNo) { return QStringLiteral("frm_scan") + imageNumberText(imageNo); }
+QString reviewWindowName(int imageNo) {
+    return QStringLiteral("frm_scan") + imageNumberText(imageNo);
+}
 
 QString pageImagePath(const QString& tempPath, const QString& scanType, int imageNo, int adfMode) {
     const QString nnnn = imageNumberText(imageNo);
@@ -99,7 +105,9 @@ void ScanRunState::setSheetMessage(int imageNo, const QString& text) {
         m_sheetMessages.insert(imageNo, text);
 }
 
-bool ScanRunState::mayOpenNow() const { return m_openCount < maxOpenWindows && m_waitingCount == 0; }
+bool ScanRunState::mayOpenNow() const {
+    return m_openCount < maxOpenWindows && m_waitingCount == 0;
+}
 
 void ScanRunState::setState(int imageNo, PageState state) {
     auto it = m_pages.find(imageNo);
@@ -124,7 +132,9 @@ void ScanRunState::pageWaits(int imageNo, const QString& imagePath, Recognizer r
     m_pages[imageNo].recognizer = recognizer;
 }
 
-void ScanRunState::pageFailed(int imageNo) { setState(imageNo, PageState::Done); }
+void ScanRunState::pageFailed(int imageNo) {
+    setState(imageNo, PageState::Done);
+}
 
 std::optional<int> ScanRunState::pageClosed(int imageNo) {
     if (m_pages.contains(imageNo)) setState(imageNo, PageState::Done);
@@ -143,7 +153,9 @@ std::optional<ScanRunState::Page> ScanRunState::page(int imageNo) const {
     return *it;
 }
 
-void ScanRunState::reset() { *this = ScanRunState(); }
+void ScanRunState::reset() {
+    *this = ScanRunState();
+}
 
 ScanRunState& scanRunState() {
     static ScanRunState state;

@@ -36,9 +36,13 @@ void setStatusPanel(int panel, const QString& text) {
     }
 }
 
-QWidget* toolPanel() { return frm_mdi ? frm_mdi->findChild<QWidget*>(QStringLiteral("Panel1")) : nullptr; }
+QWidget* toolPanel() {
+    return frm_mdi ? frm_mdi->findChild<QWidget*>(QStringLiteral("Panel1")) : nullptr;
+}
 
-bool endsInDigit(const QString& name) { return !name.isEmpty() && name.back().isDigit(); }
+bool endsInDigit(const QString& name) {
+    return !name.isEmpty() && name.back().isDigit();
+}
 
 // The review windows that are not closing, by image number.
 QMap<int, Tfrm_scan*> reviewWindows() {
@@ -95,9 +99,9 @@ void runSheetScanner(const QString& scanType, const scanrun::ScannerType& type) 
             notifyActiveWindow();
             // MScan.dll of type "0" ends its single sheet without a word.
             if (scanType != QLatin1String("0"))
-                msg::bare(QStringLiteral("扫描识别"), sheet == 1 ? QStringLiteral("扫描仪缺纸")
-                                                              : QStringLiteral("共扫描") + QString::number(sheet - 1) +
-                                                                    QStringLiteral("张"));
+                msg::bare(QStringLiteral("扫描识别"),
+                          sheet == 1 ? QStringLiteral("扫描仪缺纸")
+                                     : QStringLiteral("共扫描") + QString::number(sheet - 1) + QStringLiteral("张"));
             abortSilently();
         }
         if (result == SheetScanner::Sheet::Stopped) {
@@ -116,10 +120,16 @@ void runSheetScanner(const QString& scanType, const scanrun::ScannerType& type) 
 
 }  // namespace
 
-void setSheetScanner(std::shared_ptr<SheetScanner> scanner) { installedScanner() = std::move(scanner); }
-std::shared_ptr<SheetScanner> sheetScanner() { return installedScanner(); }
+void setSheetScanner(std::shared_ptr<SheetScanner> scanner) {
+    installedScanner() = std::move(scanner);
+}
+std::shared_ptr<SheetScanner> sheetScanner() {
+    return installedScanner();
+}
 
-bool scanRunning() { return runGoingOn(); }
+bool scanRunning() {
+    return runGoingOn();
+}
 
 void notifyActiveWindow() {
     if (!frm_mdi) return;
@@ -215,8 +225,8 @@ void NewFrm_scan(const QString& imageNumberText) {
     // A window that never got its number has no page to hand on.
     if (!ok) return;
     const QString scanType = DataModule1->ScanType;
-    const bool counted = scanType != QLatin1String("5") && scanType != QLatin1String("6") &&
-                         scanType != QLatin1String("25");
+    const bool counted =
+        scanType != QLatin1String("5") && scanType != QLatin1String("6") && scanType != QLatin1String("25");
     scanrun::ScanRunState& run = scanrun::scanRunState();
     const std::optional<int> next = run.pageClosed(closed);
     if (counted) ++frm_mdi->ClosedScanCount;

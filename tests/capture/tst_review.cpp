@@ -6,14 +6,14 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
-#include <QScrollBar>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -43,9 +43,8 @@ TEST(YearRule, RecognizedYearStaysOnlyUpToTheFirstOfApril) {
         const char* shown;
     };
     const Row rows[] = {
-        {QDate(2026, 4, 1), "2025", "2025"},  {QDate(2026, 4, 2), "2025", "2026"},
-        {QDate(2026, 3, 1), "2023", "2026"},  {QDate(2026, 1, 5), "2026", "2026"},
-        {QDate(2026, 1, 5), "2027", "2026"},  {QDate(2026, 12, 31), "2026", "2026"},
+        {QDate(2026, 4, 1), "2025", "2025"}, {QDate(2026, 4, 2), "2025", "2026"}, {QDate(2026, 3, 1), "2023", "2026"},
+        {QDate(2026, 1, 5), "2026", "2026"}, {QDate(2026, 1, 5), "2027", "2026"}, {QDate(2026, 12, 31), "2026", "2026"},
         {QDate(2026, 2, 1), "20", "2026"},
     };
     for (const Row& r : rows)
@@ -65,8 +64,7 @@ TEST(AmountLimiter, MoreThanTwoDecimalsGoBackOnlyWhenThePointStayed) {
         {"12.34", "12.534", true, 5},   // typed among the decimals
         {"12.34", "112.34", false, 0},  // before the point: the point moved
         {"1234", "1.234", false, 0},    // a point inserted is not limited
-        {"12.3", "12.34", false, 0},
-        {"", "5", false, 0},
+        {"12.3", "12.34", false, 0},   {"", "5", false, 0},
     };
     for (const Row& r : rows) {
         const auto revert =
@@ -153,7 +151,8 @@ public:
         settle();
     }
     void typeInvoice(Tfrm_scan* w) {
-        for (const char* line : {"edit_mw1", "edit_mw2", "edit_mw3", "edit_mw4"}) QTest::keyClicks(edit(w, line), zeroLine);
+        for (const char* line : {"edit_mw1", "edit_mw2", "edit_mw3", "edit_mw4"})
+            QTest::keyClicks(edit(w, line), zeroLine);
         QTest::keyClicks(edit(w, "edit_fpdm"), QStringLiteral("1100261130"));
         QTest::keyClicks(edit(w, "edit_fphm"), QStringLiteral("00012345"));
         QTest::keyClicks(edit(w, "edit_nsdjh"), signedin::taxId);
@@ -186,8 +185,8 @@ TEST_F(ReviewWindowTest, OpensNamedByItsPageWithItsListsAndLimits) {
     EXPECT_EQ(rates->count(), 8);
     EXPECT_EQ(rates->currentText(), QStringLiteral("17"));
     const std::pair<const char*, int> limits[] = {
-        {"edit_fpdm", 10}, {"edit_fphm", 8}, {"edit_nsdjh", 20}, {"edit_xfdjh", 20}, {"edit_je", 14}, {"edit_se", 13},
-        {"edit_year", 4},  {"edit_month", 2}, {"edit_day", 2},   {"edt_MacNo", 20},  {"edit_mw3", 28}};
+        {"edit_fpdm", 10}, {"edit_fphm", 8},  {"edit_nsdjh", 20}, {"edit_xfdjh", 20}, {"edit_je", 14}, {"edit_se", 13},
+        {"edit_year", 4},  {"edit_month", 2}, {"edit_day", 2},    {"edt_MacNo", 20},  {"edit_mw3", 28}};
     for (const auto& [name, limit] : limits) EXPECT_EQ(edit(w, name)->maxLength(), limit) << name;
     EXPECT_FALSE(edit(w, "edit_print_fpdm")->isEnabled());
     EXPECT_FALSE(w->findChild<QWidget*>(QStringLiteral("pnlBarCodeCryptograph"))->isVisible());

@@ -19,8 +19,8 @@
 #include "connection.h"
 #include "datamodule.h"
 #include "mscansheets.h"
-#include "scannerlibrary.h"
 #include "register_capture.h"
+#include "scannerlibrary.h"
 #include "scanrun.h"
 #include "scanwindows.h"
 #include "scriptedmessageservice.h"
@@ -41,15 +41,15 @@ TEST(ScannerTypeTable, EveryCodeHasItsPathAndWindowRule) {
         WindowRule rule;
     };
     const Row rows[] = {
-        {"0", ScanPath::MScan, WindowRule::TenWindows},         {"1", ScanPath::MScanV3, WindowRule::TenWindows},
-        {"4", ScanPath::MScanV3, WindowRule::TenWindows},       {"5", ScanPath::Zuvudur, WindowRule::EveryPage},
-        {"6", ScanPath::Zuvudur, WindowRule::EveryPage},        {"7", ScanPath::TwainFeeder, WindowRule::TenWindows},
-        {"8", ScanPath::Zuvudur, WindowRule::EveryPage},        {"9", ScanPath::TwainPicture, WindowRule::TenPerRun},
-        {"10", ScanPath::ScanCtrl, WindowRule::EveryPage},      {"11", ScanPath::TwainFlatbed, WindowRule::TenWindows},
-        {"12", ScanPath::TwainFeeder, WindowRule::TenWindows},  {"16", ScanPath::TwainFlatbed, WindowRule::TenWindows},
-        {"18", ScanPath::TwainFeeder, WindowRule::TenWindows},  {"19", ScanPath::TwainFlatbed, WindowRule::TenWindows},
-        {"20", ScanPath::TwainByMode, WindowRule::TenWindows},  {"23", ScanPath::TwainByMode, WindowRule::TenWindows},
-        {"24", ScanPath::AW500, WindowRule::EveryPage},         {"25", ScanPath::Epson, WindowRule::EveryPage},
+        {"0", ScanPath::MScan, WindowRule::TenWindows},        {"1", ScanPath::MScanV3, WindowRule::TenWindows},
+        {"4", ScanPath::MScanV3, WindowRule::TenWindows},      {"5", ScanPath::Zuvudur, WindowRule::EveryPage},
+        {"6", ScanPath::Zuvudur, WindowRule::EveryPage},       {"7", ScanPath::TwainFeeder, WindowRule::TenWindows},
+        {"8", ScanPath::Zuvudur, WindowRule::EveryPage},       {"9", ScanPath::TwainPicture, WindowRule::TenPerRun},
+        {"10", ScanPath::ScanCtrl, WindowRule::EveryPage},     {"11", ScanPath::TwainFlatbed, WindowRule::TenWindows},
+        {"12", ScanPath::TwainFeeder, WindowRule::TenWindows}, {"16", ScanPath::TwainFlatbed, WindowRule::TenWindows},
+        {"18", ScanPath::TwainFeeder, WindowRule::TenWindows}, {"19", ScanPath::TwainFlatbed, WindowRule::TenWindows},
+        {"20", ScanPath::TwainByMode, WindowRule::TenWindows}, {"23", ScanPath::TwainByMode, WindowRule::TenWindows},
+        {"24", ScanPath::AW500, WindowRule::EveryPage},        {"25", ScanPath::Epson, WindowRule::EveryPage},
     };
     for (const Row& row : rows) {
         const auto type = scanrun::scannerType(QLatin1String(row.code));
@@ -72,10 +72,10 @@ TEST(PageNames, ImageNamesFollowTheScannerTypeAndMode) {
         const char* expected;
     };
     const Row rows[] = {
-        {"2", 1, "/tmp/run/qv0007.bmp"},        {"5", 1, "/tmp/run/scan0007.tif"},
-        {"9", 1, "/tmp/run/scan0007.bmp"},      {"11", 1, "/tmp/run/scan0007.bmp"},
-        {"17", 1, "/tmp/run/qv0007.bmp"},       {"21", 0, "/tmp/run/scan0007.bmp"},
-        {"21", 1, "/tmp/run/qv0007.bmp"},       {"24", 1, "/tmp/run/qvScanTempFile/qv0007.tif"},
+        {"2", 1, "/tmp/run/qv0007.bmp"},   {"5", 1, "/tmp/run/scan0007.tif"},
+        {"9", 1, "/tmp/run/scan0007.bmp"}, {"11", 1, "/tmp/run/scan0007.bmp"},
+        {"17", 1, "/tmp/run/qv0007.bmp"},  {"21", 0, "/tmp/run/scan0007.bmp"},
+        {"21", 1, "/tmp/run/qv0007.bmp"},  {"24", 1, "/tmp/run/qvScanTempFile/qv0007.tif"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(scanrun::pageImagePath(t, QLatin1String(row.type), 7, row.adf), QLatin1String(row.expected))
@@ -348,7 +348,9 @@ TEST_F(ScanRunTest, FromTheEleventhSheetEventsAreHandledBetweenSheets) {
     bool handled = false;
     bool panelDisabledDuringRun = false;
     scanner->onScan = [&](int sheet) {
-        if (sheet == 2) QMetaObject::invokeMethod(qApp, [&] { handled = true; }, Qt::QueuedConnection);
+        if (sheet == 2)
+            QMetaObject::invokeMethod(
+                qApp, [&] { handled = true; }, Qt::QueuedConnection);
         if (handled && handledBeforeSheet == 0) handledBeforeSheet = sheet;
         if (sheet == 3) panelDisabledDuringRun = !mw->findChild<QWidget*>(QStringLiteral("Panel1"))->isEnabled();
     };
@@ -491,8 +493,7 @@ TEST_F(BatchStoreTest, StoresFromItsOwnNumberDownToOne) {
     pressScan();
     messages.clear();
     pressBatch(7);
-    EXPECT_EQ(storedNumbersInOrder(),
-              QStringList({"07", "06", "05", "04", "03", "02", "01"}));
+    EXPECT_EQ(storedNumbersInOrder(), QStringList({"07", "06", "05", "04", "03", "02", "01"}));
     EXPECT_EQ(reviewWindows(), names(8, 9));
     EXPECT_EQ(mw->ScanStoredCount, 7);
     EXPECT_TRUE(messages.shown().isEmpty());
@@ -515,9 +516,9 @@ TEST_F(BatchStoreTest, ADatabaseErrorIsShownAndEndsTheBatch) {
     scanner->sheets = 4;
     pressScan();
     messages.clear();
-    dm->ADOConnection1->exec(QStringLiteral(
-        "CREATE TRIGGER refuse_three BEFORE INSERT ON dktemp WHEN NEW.fphm = '00000003' "
-        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    dm->ADOConnection1->exec(
+        QStringLiteral("CREATE TRIGGER refuse_three BEFORE INSERT ON dktemp WHEN NEW.fphm = '00000003' "
+                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     pressBatch(4);
     EXPECT_EQ(storedNumbersInOrder(), QStringList({"04"}));
     EXPECT_EQ(reviewWindows(), names(1, 3));
