@@ -115,10 +115,12 @@ void Tfrm_sdlr::buildControls() {
     RzBitBtn_ok->setObjectName(QStringLiteral("RzBitBtn_ok"));
     RzBitBtn_ok->setGeometry(4, 8, 81, 32);
     RzBitBtn_ok->setAutoDefault(false);
+    pressOnEnter(RzBitBtn_ok);
     RzBitBtn_close = new QPushButton(QStringLiteral("退出(&E)"), GroupBox_buttons);
     RzBitBtn_close->setObjectName(QStringLiteral("RzBitBtn_close"));
     RzBitBtn_close->setGeometry(4, 44, 81, 32);
     RzBitBtn_close->setAutoDefault(false);
+    pressOnEnter(RzBitBtn_close);
 
     auto* periodLabel = new QLabel(QStringLiteral("税款所属日期"), this);
     periodLabel->setObjectName(QStringLiteral("Label_ssrq"));

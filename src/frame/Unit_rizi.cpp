@@ -1,3 +1,4 @@
+#include "keyfilters.h"
 #include "Unit_rizi.h"
 
 #include <QDateEdit>
@@ -37,6 +38,7 @@ QPushButton* Tfrm_rizi::makeButton(const char* name, const QString& caption, con
     button->setObjectName(QLatin1String(name));
     button->setToolTip(hint);
     button->setAutoDefault(false);
+    pressOnEnter(button);
     return button;
 }
 

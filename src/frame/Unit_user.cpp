@@ -1,3 +1,4 @@
+#include "keyfilters.h"
 #include "Unit_user.h"
 
 #include <QCheckBox>
@@ -73,6 +74,7 @@ QPushButton* Tfrm_user::makeButton(const char* name, const QString& text) {
     auto* button = new QPushButton(text, this);
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(false);
+    pressOnEnter(button);
     return button;
 }
 

@@ -223,6 +223,18 @@ TEST_F(ManualEntryTest, TypedInvoiceIsStoredCountedAndTheWindowCloses) {
               QStringLiteral("2612000102CA3101"));
 }
 
+TEST_F(ManualEntryTest, EnterFromTheSellerIdReachesTheStoreButtonAndStores) {
+    open();
+    typeInvoice();
+    edit("Edit_xfdjh")->setFocus();
+    QTest::keyClick(edit("Edit_xfdjh"), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dm->ADOConnection1->scalar(QStringLiteral("SELECT count(*) FROM dktemp")).toInt(), 1);
+}
+
 TEST_F(ManualEntryTest, PreviousMonthStoresAfterTheQuestion) {
     Tfrm_sdlr* w = open();
     typeInvoice();
