@@ -301,33 +301,57 @@ std::optional<int> Tfrm_scan::imageNumber() const {
     return scanrun::imageNumberOfName(objectName());
 }
 
-void Tfrm_scan::fill(const ReviewPageValues& v) {
-    edit_fpdm->setText(v.code);
-    edit_fphm->setText(v.number);
-    edit_print_fpdm->setText(v.printCode);
-    edit_print_fphm->setText(v.printNumber);
-    edit_nsdjh->setText(v.buyerId);
-    edit_xfdjh->setText(v.sellerId);
-    edt_MacNo->setText(v.machineNumber);
-    edit_je->setText(v.amount);
-    edit_se->setText(v.tax);
-    edit_year->setText(v.year);
-    edit_month->setText(v.month);
-    edit_day->setText(v.day);
-    for (int i = 0; i < 4; ++i) edit_mw[i]->setText(v.cipherLines.value(i));
-    CipherText = v.cipherLines.join(QString());
-    if (!v.rate.isEmpty()) {
-        const int index = cbo_sl->findText(v.rate);
+namespace {
+
+// The window's doubt marks by key (the field's object name, the date's "kprq") and the page's.
+template <typename Page, typename Fn>
+void forEachMarks(Page& page, Fn fn) {
+    auto& d = page.doubt;
+    fn(QStringLiteral("edit_fpdm"), d.code);
+    fn(QStringLiteral("edit_fphm"), d.number);
+    fn(QStringLiteral("edit_print_fpdm"), d.printCode);
+    fn(QStringLiteral("edit_print_fphm"), d.printNumber);
+    fn(QStringLiteral("kprq"), d.date);
+    fn(QStringLiteral("edit_nsdjh"), d.buyerId);
+    fn(QStringLiteral("edit_xfdjh"), d.sellerId);
+    fn(QStringLiteral("edit_je"), d.amount);
+    fn(QStringLiteral("edit_se"), d.tax);
+    fn(QStringLiteral("edt_MacNo"), d.machineNo);
+    for (size_t i = 0; i < d.cipher.size(); ++i) fn(QStringLiteral("edit_mw%1").arg(i + 1), d.cipher[i]);
+}
+
+}  // namespace
+
+void Tfrm_scan::fill(const capture::RecognizedPage& p) {
+    edit_fpdm->setText(p.code);
+    edit_fphm->setText(p.number);
+    edit_print_fpdm->setText(p.printCode);
+    edit_print_fphm->setText(p.printNumber);
+    edit_nsdjh->setText(p.buyerId);
+    edit_xfdjh->setText(p.sellerId);
+    edt_MacNo->setText(p.machineNo);
+    edit_je->setText(p.amount);
+    edit_se->setText(p.tax);
+    edit_year->setText(p.year);
+    edit_month->setText(p.month);
+    edit_day->setText(p.day);
+    for (int i = 0; i < 4; ++i) edit_mw[i]->setText(p.cipherLines[size_t(i)]);
+    CipherText = p.cipherText;
+    if (!p.rateText.isEmpty()) {
+        const int index = cbo_sl->findText(p.rateText);
         if (index >= 0) cbo_sl->setCurrentIndex(index);
     }
-    BarcodeMode = v.barcodeMode ? 1 : 0;
-    if (v.barcodeMode) {
-        memBarCodeCryptograph->setPlainText(v.barcodeCipher);
-        tedBuyerName->setText(v.buyerName);
-        tedSellerName->setText(v.sellerName);
+    forEachMarks(p, [this](const QString& key, const QString& marks) {
+        if (!marks.isEmpty()) DoubtMarks.insert(key, marks);
+    });
+    BarcodeMode = p.barcodeMode ? 1 : 0;
+    if (p.barcodeMode) {
+        memBarCodeCryptograph->setPlainText(p.barcodeCipher);
+        tedBuyerName->setText(p.buyerName);
+        tedSellerName->setText(p.sellerName);
         cdsGoodsData->removeRows(0, cdsGoodsData->rowCount());
         int index = 1;
-        for (const capture::GoodsLine& line : v.goods) {
+        for (const capture::RecognizedGoodsLine& line : p.goods) {
             auto* number = new QStandardItem;
             number->setData(index++, Qt::EditRole);
             cdsGoodsData->appendRow(
@@ -350,22 +374,125 @@ void Tfrm_scan::fill(const ReviewPageValues& v) {
     }
 }
 
+capture::RecognizedPage Tfrm_scan::page() const {
+    capture::RecognizedPage p;
+    p.code = edit_fpdm->text();
+    p.number = edit_fphm->text();
+    p.printCode = edit_print_fpdm->text();
+    p.printNumber = edit_print_fphm->text();
+    p.year = edit_year->text();
+    p.month = edit_month->text();
+    p.day = edit_day->text();
+    p.buyerId = edit_nsdjh->text();
+    p.sellerId = edit_xfdjh->text();
+    p.amount = edit_je->text();
+    p.tax = edit_se->text();
+    p.machineNo = edt_MacNo->text();
+    for (int i = 0; i < 4; ++i) p.cipherLines[size_t(i)] = edit_mw[i]->text();
+    p.barcodeMode = BarcodeMode == 1;
+    p.barcodeCipher = memBarCodeCryptograph->toPlainText();
+    p.buyerName = tedBuyerName->text();
+    p.sellerName = tedSellerName->text();
+    for (const capture::GoodsLine& line : goodsLines()) p.goods.append({line.name, line.unit, line.quantity});
+    p.rateText = cbo_sl->currentText();
+    p.cipherText = CipherText;
+    forEachMarks(p, [this](const QString& key, QString& marks) { marks = DoubtMarks.value(key); });
+    return p;
+}
+
+void Tfrm_scan::displayImage(const QString& path) {
+    OCRImage->setImage(path);
+    OCRImage->DisplayImage();
+}
+
+void Tfrm_scan::storeSheetMessage(int imageNo, const QString& text) {
+    scanrun::scanRunState().setSheetMessage(imageNo, text);
+}
+
+void Tfrm_scan::runAdapter(const Adapter& adapter) {
+    capture::ReviewPageState state;
+    state.windowName = objectName();
+    state.scanImageFile = ScanImageFile;
+    state.recoRunDone = RecoRunDone;
+    state.imageShowCount = ImageShowCount;
+    state.pageRecognized = PageRecognized;
+    state.page = page();
+    const capture::RecognitionContext context =
+        capture::RecognitionContext::fromDataModule(frm_mdi ? frm_mdi->AdfMode : 1);
+    // Whatever the adapter read before it stopped is the operator's to see and correct.
+    auto takeOver = [&] {
+        RecoRunDone = state.recoRunDone;
+        ImageShowCount = state.imageShowCount;
+        PageRecognized = state.pageRecognized;
+        fill(state.page);
+        Refresh_selselect();
+    };
+    capture::RecoResult result = capture::RecoResult::Done;
+    try {
+        result = adapter(state, context);
+    } catch (...) {
+        takeOver();
+        throw;
+    }
+    takeOver();
+    if (result == capture::RecoResult::Aborted) abortSilently();
+}
+
+void Tfrm_scan::RecoScan() {
+    runAdapter([this](capture::ReviewPageState& s, const capture::RecognitionContext& c) {
+        return capture::RecoScan(s, *this, c);
+    });
+}
+
+void Tfrm_scan::RecoScanDll1() {
+    runAdapter([this](capture::ReviewPageState& s, const capture::RecognitionContext& c) {
+        return capture::RecoScanDll1(s, *this, c);
+    });
+}
+
+void Tfrm_scan::RecoScanOther() {
+    runAdapter([this](capture::ReviewPageState& s, const capture::RecognitionContext& c) {
+        return capture::RecoScanOther(s, *this, c);
+    });
+}
+
+void Tfrm_scan::FzReco() {
+    runAdapter([this](capture::ReviewPageState& s, const capture::RecognitionContext& c) {
+        capture::FzReco(s, *this, c);
+        return capture::RecoResult::Done;
+    });
+}
+
+void Tfrm_scan::FzReco1() {
+    runAdapter([this](capture::ReviewPageState& s, const capture::RecognitionContext& c) {
+        capture::FzReco1(s, *this, c);
+        return capture::RecoResult::Done;
+    });
+}
+
 void Tfrm_scan::recognize(scanrun::Recognizer recognizer) {
-    if (RecoRunDone) return;
-    RecoRunDone = 1;
     if (recognizerHook()) {
+        if (RecoRunDone) return;
+        RecoRunDone = 1;
         recognizerHook()(*this, recognizer);
         return;
     }
-    // No recognizer: the operator reads the page from its image.
-    if (ImageShowCount == 0) {
-        OCRImage->setImage(ScanImageFile);
-        try {
-            OCRImage->DisplayImage();
-            ++ImageShowCount;
-        } catch (const ImageDisplayError&) {
-            // A page whose image cannot be shown is still typed in by hand.
-        }
+    switch (recognizer) {
+        case scanrun::Recognizer::RecoScan:
+            RecoScan();
+            break;
+        case scanrun::Recognizer::RecoScanDll1:
+            RecoScanDll1();
+            break;
+        case scanrun::Recognizer::RecoScanOther:
+            RecoScanOther();
+            break;
+        case scanrun::Recognizer::FzReco:
+            FzReco();
+            break;
+        case scanrun::Recognizer::FzReco1:
+            FzReco1();
+            break;
     }
 }
 

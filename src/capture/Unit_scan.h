@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "invoicestore.h"
+#include "recognition.h"
+#include "recognizedpage.h"
 #include "reviewrules.h"
 #include "scanrun.h"
 
@@ -27,37 +29,37 @@ struct CheckOutcome;
 struct InvoiceFields;
 }  // namespace invoicecheck
 
-// The values that fill one review window: what a recognizer or a scanner library read from the
-// page. Texts as read; the year already follows the year rule.
-struct ReviewPageValues {
-    QString code, number, printCode, printNumber;
-    QString buyerId, sellerId, machineNumber;
-    QString amount, tax;
-    QString year, month, day;
-    QStringList cipherLines;  // up to four
-    QString rate;             // one of the rate list's texts; empty keeps the list as it is
-    // Barcode invoices.
-    bool barcodeMode = false;
-    QString barcodeCipher, buyerName, sellerName;
-    QVector<capture::GoodsLine> goods;
-};
-
 // The review window of one scanned page: the page image beside the fields read from it. The
 // operator compares, corrects and stores the invoice, or leaves it. An MDI child of the main window
 // named "frm_scan" + the four-digit image number; closing it lets the scan run open a waiting page.
-class Tfrm_scan : public QWidget {
+class Tfrm_scan : public QWidget, public capture::RecognitionHost {
     Q_OBJECT
 public:
     explicit Tfrm_scan(QWidget* parent = nullptr);
     ~Tfrm_scan() override;
 
-    // Fills the fields (and doubt marks when given) from a recognized page.
-    void fill(const ReviewPageValues& values);
-    // Runs the window's recognition once (through the installed recognizer); later calls do nothing.
+    // Fills the fields from a recognized page; a field's doubt marks are taken when the page has
+    // them, else the window's stay.
+    void fill(const capture::RecognizedPage& page);
+    // What the window shows now, as a recognized page.
+    capture::RecognizedPage page() const;
+
+    // The recognition a scan path asks for (RecoScan, RecoScanDll1, ...). Each runs at most once
+    // per window; an adapter that has told the operator why it stopped ends with a silent abort
+    // after the window took what was filled.
     void recognize(scanrun::Recognizer recognizer);
-    // The recognition of the capture area; tests and the adapters install theirs.
+    void RecoScan();
+    void RecoScanDll1();
+    void RecoScanOther();
+    void FzReco();
+    void FzReco1();
+    // Stands in for the recognition in tests that fill windows themselves; none in the program.
     using RecognizerHook = std::function<void(Tfrm_scan& window, scanrun::Recognizer recognizer)>;
     static void setRecognizerHook(RecognizerHook hook);
+
+    // RecognitionHost: the page image into OCRImage, and the page's message into the scan run's table.
+    void displayImage(const QString& path) override;
+    void storeSheetMessage(int imageNo, const QString& text) override;
 
     // Handlers and operations other windows call.
     void FormCreate();
@@ -129,6 +131,8 @@ private:
     void fieldLeft(QLineEdit* edit);
     void paintRanges(QLineEdit* field, const QVector<reviewrules::CharRange>& ranges);
     void closeWindow();
+    using Adapter = std::function<capture::RecoResult(capture::ReviewPageState&, const capture::RecognitionContext&)>;
+    void runAdapter(const Adapter& adapter);
 
     QLineEdit* edit_fpdm;
     QLineEdit* edit_fphm;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 #include <array>
 
 // The values that fill one review window (Tfrm_scan) for a scanned page: its fields as the
@@ -26,6 +27,15 @@ struct DoubtMarks {
     bool operator==(const DoubtMarks&) const = default;
 };
 
+// One goods line of a barcode invoice (the grid's GoodsName, GoodsUnit and GoodsNum).
+struct RecognizedGoodsLine {
+    QString name;
+    QString unit;
+    QString quantity;
+
+    bool operator==(const RecognizedGoodsLine&) const = default;
+};
+
 struct RecognizedPage {
     QString code;                        // edit_fpdm
     QString number;                      // edit_fphm
@@ -40,9 +50,13 @@ struct RecognizedPage {
     QString tax;                         // edit_se
     QString machineNo;                   // edt_MacNo
     std::array<QString, 4> cipherLines;  // edit_mw1 to edit_mw4
-    QString barcodeCipher;               // memBarCodeCryptograph (barcode invoices)
+    // Barcode invoices: the scan path filled the barcode cipher, the names and the goods lines
+    // (BarcodeMode of the window).
+    bool barcodeMode = false;
+    QString barcodeCipher;               // memBarCodeCryptograph
     QString buyerName;                   // tedBuyerName
     QString sellerName;                  // tedSellerName
+    QVector<RecognizedGoodsLine> goods;  // cdsGoodsData, in grid order
     // The item of cbo_sl to select ("17", "13", ...); empty: leave the selection as it is.
     QString rateText;
     // The whole cipher text a one-page recognition returned (CipherText).

@@ -37,6 +37,7 @@ enum class Recognizer {
     RecoScanDll1,
     RecoScanOther,
     FzReco,
+    FzReco1,
 };
 
 struct ScannerType {

@@ -343,7 +343,7 @@ TEST_F(ReviewWindowTest, RegionTwoLocksCodeAndNumberUntilCtrlF5) {
 }
 
 TEST_F(ReviewWindowTest, APressInAFieldScrollsTheImageOncePerGroup) {
-    Tfrm_scan::setRecognizerHook(nullptr);  // shows the page image
+    Tfrm_scan::setRecognizerHook([](Tfrm_scan& w, scanrun::Recognizer) { w.displayImage(w.ScanImageFile); });
     Tfrm_scan* w = open(1);
     auto* image = w->findChild<TImgEdit*>(QStringLiteral("OCRImage"));
     ASSERT_TRUE(image->ImageDisplayed());
@@ -364,9 +364,9 @@ TEST_F(ReviewWindowTest, APressInAFieldScrollsTheImageOncePerGroup) {
 
 TEST_F(ReviewWindowTest, DoubtfulCharactersShowRedUntilTheFieldIsChanged) {
     Tfrm_scan* w = open(1);
-    w->DoubtMarks.insert(QStringLiteral("edit_fpdm"), QStringLiteral("0011111110"));
-    w->DoubtMarks.insert(QStringLiteral("kprq"), QStringLiteral("100100"));
-    ReviewPageValues v;
+    capture::RecognizedPage v;
+    v.doubt.code = QStringLiteral("0011111110");
+    v.doubt.date = QStringLiteral("100100");
     v.code = QStringLiteral("1100261130");
     v.year = QStringLiteral("2026");
     v.month = QStringLiteral("11");

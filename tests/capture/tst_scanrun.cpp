@@ -451,8 +451,8 @@ TEST_F(ScanRunTest, MScanV3ChecksTheModelAndReportsDeviceErrors) {
 const QString sellerId = QStringLiteral("110108700000001");
 const QString zeroLine = QString(21, QLatin1Char('0'));
 
-ReviewPageValues validInvoice(int n) {
-    ReviewPageValues v;
+capture::RecognizedPage validInvoice(int n) {
+    capture::RecognizedPage v;
     v.code = QStringLiteral("1100261130");
     v.number = QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'));
     v.buyerId = signedin::taxId;
@@ -463,7 +463,7 @@ ReviewPageValues validInvoice(int n) {
     v.month = QStringLiteral("11");
     v.day = QStringLiteral("20");
     v.cipherLines = {zeroLine, zeroLine, zeroLine, zeroLine};
-    v.rate = QStringLiteral("17");
+    v.rateText = QStringLiteral("17");
     return v;
 }
 
