@@ -62,7 +62,11 @@ bool MScanSheetScanner::begin(const QString& scanType, int adfMode) {
         msg::bare(m.caption, m.text);
         return false;
     }
-    m_modelCode = v3 ? m_mscanV3->InitializeScanner() : m_mscan->InitializeScanner();
+    try {
+        m_modelCode = v3 ? m_mscanV3->InitializeScanner() : m_mscan->InitializeScanner();
+    } catch (...) {
+        m_modelCode = -1;
+    }
     if (m_modelCode < 0) {
         const devices::ScanMessage m = devices::initFailureMessage(scanType);
         msg::bare(m.caption, m.text);
@@ -89,14 +93,27 @@ scanwindows::SheetScanner::Sheet MScanSheetScanner::scan(const QString& imagePat
                 msg::plain(QStringLiteral("号码错误!"));
                 return Sheet::Stopped;
             }
-            result = m_mscan->MScan(m_mscanBlock);
-        } else {
-            if (!devices::fillMScanV3Params(m_v3Block, settings, imagePath)) {
-                msg::plain(QStringLiteral("号码错误!"));
-                return Sheet::Stopped;
+        } else if (!devices::fillMScanV3Params(m_v3Block, settings, imagePath)) {
+            msg::plain(QStringLiteral("号码错误!"));
+            return Sheet::Stopped;
+        }
+        try {
+            if (!v3)
+                result = m_mscan->MScan(m_mscanBlock);
+            else
+                result = feeder ? m_mscanV3->ADFScan(mainWindowHandle(), &m_v3Block, MSCANV3_ADF_MODE)
+                                : m_mscanV3->MScan(mainWindowHandle(), &m_v3Block);
+        } catch (...) {
+            // A scan call that fails is a fault of the device, not an empty feeder: "共扫描n张" would
+            // tell the operator the stack went through when it did not.
+            if (m_scanType == QLatin1String("1") || m_scanType == QLatin1String("2")) {
+                try {
+                    m_mscanV3->EndScan();
+                } catch (...) {
+                }
             }
-            result = feeder ? m_mscanV3->ADFScan(mainWindowHandle(), &m_v3Block, MSCANV3_ADF_MODE)
-                            : m_mscanV3->MScan(mainWindowHandle(), &m_v3Block);
+            msg::bare(QStringLiteral("发票扫描"), devices::scanResultText(m_scanType, MSCAN_SCAN_FAILED));
+            return Sheet::Stopped;
         }
         switch (devices::classifyScanResult(result)) {
             case devices::ScanResultKind::Scanned:

@@ -18,6 +18,7 @@
 #include "Unit_scan.h"
 #include "connection.h"
 #include "datamodule.h"
+#include "mscanrules.h"
 #include "mscansheets.h"
 #include "register_capture.h"
 #include "scannerlibrary.h"
@@ -405,12 +406,19 @@ public:
         ++adfCalls;
         return next(p);
     }
-    int32_t EndScan() override { return 0; }
+    int32_t EndScan() override {
+        ++endScans;
+        return 0;
+    }
+    // A result that makes the call throw, as a broken driver binding would.
+    static constexpr int32_t kThrows = INT32_MIN;
+    int endScans = 0;
 
 private:
     int32_t next(TMScanV3Params* p) {
         paths << QString::fromLatin1(p->imagePath);
         const int32_t r = results.isEmpty() ? MSCAN_END_OF_PAPER : results.takeFirst();
+        if (r == kThrows) throw std::runtime_error("scanner call failed");
         if (r == MSCAN_OK) {
             QImage page(200, 100, QImage::Format_RGB32);
             page.fill(Qt::white);
@@ -444,6 +452,68 @@ TEST_F(ScanRunTest, MScanV3ChecksTheModelAndReportsDeviceErrors) {
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().caption, QStringLiteral("发票扫描"));
     EXPECT_EQ(messages.last().text, QStringLiteral("扫描范围太大"));
+}
+
+TEST_F(ScanRunTest, MScanV3FeederRetriesUnknownAnswersAndTellsAFailingCallFromAnEmptyFeeder) {
+    const int32_t unknown = -65;
+    const int32_t throws = FakeMScanV3::kThrows;
+    const int retries = devices::kUnknownResultRetries;
+    struct Case {
+        const char* what;
+        int adfMode;
+        QList<int32_t> results;
+        int windows;
+        int calls;
+        QStringList texts;
+        int endScans;
+    };
+    const Case cases[] = {
+        {"unknown answers below the bound are asked again",
+         1,
+         {MSCAN_OK, unknown, unknown, MSCAN_OK},
+         2,
+         5,
+         {QStringLiteral("共扫描2张")},
+         0},
+        {"as many unknown answers as the bound end the run as a device error",
+         1,
+         QList<int32_t>{MSCAN_OK} + QList<int32_t>(retries, unknown),
+         1,
+         1 + retries,
+         {QStringLiteral("执行扫描失败")},
+         0},
+        {"a call that fails is a device error, not the end of paper",
+         1,
+         {MSCAN_OK, throws},
+         1,
+         2,
+         {QStringLiteral("执行扫描失败")},
+         1},
+        {"a single sheet's unknown answer ends the press quietly", 0, {unknown}, 0, 1, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Tfrm_scan* w : mw->findChildren<Tfrm_scan*>()) w->parentWidget()->close();
+        settle();
+        scanrun::scanRunState().reset();
+        mw->NextImageNo = 1;
+        mw->ClosedScanCount = 0;
+        mw->AdfMode = c.adfMode;
+        messages.clear();
+        auto device = std::make_shared<FakeMScanV3>();
+        device->results = c.results;
+        scanwindows::setSheetScanner(std::make_shared<MScanSheetScanner>(nullptr, device));
+        pressScan();
+        EXPECT_EQ(reviewWindows(), names(1, c.windows));
+        EXPECT_EQ(device->paths.size(), c.calls);
+        EXPECT_EQ(messages.texts(), c.texts);
+        if (!c.texts.isEmpty()) {
+            EXPECT_EQ(messages.last().caption,
+                      c.windows == 2 ? QStringLiteral("扫描识别") : QStringLiteral("发票扫描"));
+        }
+        EXPECT_EQ(device->endScans, c.endScans);
+        EXPECT_TRUE(mw->findChild<QWidget*>(QStringLiteral("Panel1"))->isEnabled());
+    }
 }
 
 // --- batch store -------------------------------------------------------------------------------
