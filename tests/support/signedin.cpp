@@ -26,8 +26,8 @@ bool copyEnterpriseFiles(const TestProgramFolder& folder, const QString& id) {
     return true;
 }
 
-std::unique_ptr<TDataModule1> signIn(const TestProgramFolder& folder) {
-    if (!copyEnterpriseFiles(folder)) return nullptr;
+std::unique_ptr<TDataModule1> signIn(const TestProgramFolder& folder, const QString& id) {
+    if (!copyEnterpriseFiles(folder, id)) return nullptr;
     Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(10, 30, 0)));
     {
         Connection system(QStringLiteral("signedin"));
@@ -36,12 +36,12 @@ std::unique_ptr<TDataModule1> signIn(const TestProgramFolder& folder) {
                                    "f_bian, f_cs_date, f_back, f_back_date, f_begin, f_fpdm, f_scan_para, f_threshold, "
                                    "f_Brightness, f_Contrast) VALUES (?, ?, ?, '', '0', '1', 0, '01', '30', "
                                    "'2026-11-01 00:00:00', '1', 0, '1', 128, 0, 0)"),
-                    {taxId, enterpriseName, folder.file(QStringLiteral("image"))});
+                    {id, enterpriseName, folder.file(QStringLiteral("image"))});
         system.close();
     }
     auto dm = std::make_unique<TDataModule1>(folder.path());
     dm->AppPath = folder.path();
-    dm->CurNsdjh = taxId;
+    dm->CurNsdjh = id;
     dm->CurQymc = enterpriseName;
     dm->UserCode = QStringLiteral("admin");
     dm->UserName = QStringLiteral("系统管理员");

@@ -20,7 +20,7 @@ QString dataFile(const TestProgramFolder& folder, const QString& id = taxId);
 QString logFile(const TestProgramFolder& folder, const QString& id = taxId);
 // The enterprise's files only; false when a copy fails.
 bool copyEnterpriseFiles(const TestProgramFolder& folder, const QString& id = taxId);
-// Files, row, fixed clock and the connected data module.
-std::unique_ptr<TDataModule1> signIn(const TestProgramFolder& folder);
+// Files, row, fixed clock and the connected data module, for the enterprise of that tax id.
+std::unique_ptr<TDataModule1> signIn(const TestProgramFolder& folder, const QString& id = taxId);
 
 }  // namespace signedin

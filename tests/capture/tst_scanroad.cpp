@@ -1,0 +1,244 @@
+// The scan road as an operator walks it: scanner type 2 over the prepared-sheet source of the
+// program folder, the scan button, ten review windows filled by the ZJMain recognizer while two
+// pages wait, one invoice stored by its button, one window left, and the rest stored in a batch;
+// then every invoice in dktemp and every page image in the image folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <QToolButton>
+
+#include "Unit_mdi.h"
+#include "Unit_scan.h"
+#include "connection.h"
+#include "datamodule.h"
+#include "imageview.h"
+#include "mscansheets.h"
+#include "register_capture.h"
+#include "scanrun.h"
+#include "scanwindows.h"
+#include "scriptedmessageservice.h"
+#include "signedin.h"
+#include "testprogramfolder.h"
+
+namespace {
+
+const QString staged = QStringLiteral(STAGED_APP_DIR "/");
+
+// One prepared sheet as the sheet maker drew it.
+struct Sheet {
+    QString code, number, date, buyerId, sellerId, amount, tax, cipher;
+};
+
+// The records of the sheet maker's samples, in sheet order.
+QList<Sheet> preparedSheets() {
+    QFile file(QStringLiteral(SHEET_SAMPLES));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QList<Sheet> sheets;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line == QLatin1String("FPCJ1")) {
+            sheets.append(Sheet{});
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (sheets.isEmpty() || line.startsWith(QLatin1Char('#')) || eq < 0) continue;
+        const QString key = line.left(eq);
+        const QString value = line.mid(eq + 1);
+        Sheet& s = sheets.last();
+        if (key == QLatin1String("fpdm")) s.code = value;
+        if (key == QLatin1String("fphm")) s.number = value;
+        if (key == QLatin1String("kprq")) s.date = value;
+        if (key == QLatin1String("nsdjh")) s.buyerId = value;
+        if (key == QLatin1String("xfdjh")) s.sellerId = value;
+        if (key == QLatin1String("je")) s.amount = value;
+        if (key == QLatin1String("se")) s.tax = value;
+        if (key == QLatin1String("mw")) s.cipher = value;
+    }
+    return sheets;
+}
+
+// The rate each sheet's amount and tax come to.
+const QStringList sheetRates = {"17", "13", "6", "17", "13", "11", "3", "5", "10", "17", "6", "4"};
+
+bool copyInto(const QString& from, const QString& to) {
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+class ScanRoad : public ::testing::Test {
+public:
+    void SetUp() override {
+        sheets = preparedSheets();
+        ASSERT_EQ(sheets.size(), 12);
+        ASSERT_TRUE(folder.isValid());
+        // The program folder's scanner stand-ins, recognizers and their configuration; the prepared
+        // sheets are the feeder's stack.
+        for (const char* name : {"libMScan.so", "libMScanV3.so", "syscfg.ini"})
+            ASSERT_TRUE(copyInto(staged + QLatin1String(name), folder.file(QLatin1String(name)))) << name;
+        for (const char* variant : {"ZJMain", "other", "dll1"}) {
+            const QString dir = QLatin1String(variant);
+            ASSERT_TRUE(QDir(folder.path()).mkpath(dir));
+            ASSERT_TRUE(copyInto(staged + dir + QStringLiteral("/libscanreco.so"),
+                                 folder.file(dir + QStringLiteral("/libscanreco.so"))));
+        }
+        ASSERT_TRUE(QFile::link(staged + QStringLiteral("sheets"), folder.file(QStringLiteral("sheets"))));
+
+        registerCaptureWindows();
+        scanrun::scanRunState().reset();
+        Tfrm_scan::setRecognizerHook(nullptr);
+        // The enterprise the sheets were made out to.
+        dm = signedin::signIn(folder, sheets.first().buyerId);
+        ASSERT_TRUE(dm);
+        dm->ScanType = QStringLiteral("2");
+        dm->PicturePath = folder.file(QStringLiteral("image"));
+        scanwindows::setSheetScanner(std::make_shared<MScanSheetScanner>());
+        mw = std::make_unique<Tfrm_mdi>();
+        mw->show();
+        QApplication::setActiveWindow(mw.get());
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        mw.reset();
+        scanwindows::setSheetScanner(nullptr);
+        scanrun::scanRunState().reset();
+        dm.reset();
+    }
+
+    void settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    Tfrm_scan* review(int n) { return qobject_cast<Tfrm_scan*>(mw->childWindow(scanrun::reviewWindowName(n))); }
+    QStringList reviewWindows() const {
+        QStringList names;
+        for (QMdiSubWindow* sub : mw->mdiArea()->subWindowList())
+            if (auto* w = qobject_cast<Tfrm_scan*>(sub->widget()); w && !w->closing()) names << w->objectName();
+        names.sort();
+        return names;
+    }
+    static QStringList names(std::initializer_list<int> numbers) {
+        QStringList list;
+        for (int n : numbers) list << scanrun::reviewWindowName(n);
+        list.sort();
+        return list;
+    }
+    void press(int window, const char* button) {
+        review(window)->findChild<QPushButton*>(QLatin1String(button))->click();
+        settle();
+    }
+    QString pageImage(int n) const { return dm->TempPath + QStringLiteral("qv%1.bmp").arg(n, 4, 10, QLatin1Char('0')); }
+
+    // The window of page n shows what sheet n carries.
+    void expectRecognized(int n) {
+        SCOPED_TRACE(n);
+        Tfrm_scan* w = review(n);
+        ASSERT_TRUE(w);
+        const Sheet& s = sheets[n - 1];
+        auto text = [w](const char* name) { return w->findChild<QLineEdit*>(QLatin1String(name))->text(); };
+        EXPECT_EQ(text("edit_fpdm"), s.code);
+        EXPECT_EQ(text("edit_fphm"), s.number);
+        EXPECT_EQ(text("edit_year") + text("edit_month") + text("edit_day"), s.date);
+        EXPECT_EQ(text("edit_nsdjh"), s.buyerId);
+        EXPECT_EQ(text("edit_xfdjh"), s.sellerId);
+        EXPECT_EQ(text("edit_je"), s.amount);
+        EXPECT_EQ(text("edit_se"), s.tax);
+        EXPECT_EQ(text("edit_mw1") + text("edit_mw2") + text("edit_mw3") + text("edit_mw4"), s.cipher);
+        EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cbo_sl"))->currentText(), sheetRates[n - 1]);
+        EXPECT_EQ(w->ScanImageFile, pageImage(n));
+        EXPECT_TRUE(w->findChild<TImgEdit*>(QStringLiteral("OCRImage"))->ImageDisplayed());
+        EXPECT_EQ(w->PageRecognized, 1);
+        EXPECT_TRUE(scanrun::scanRunState().sheetMessage(n).isEmpty());
+    }
+
+    // dktemp holds sheet n's invoice, and the image folder its page.
+    void expectStored(int n) {
+        SCOPED_TRACE(n);
+        const Sheet& s = sheets[n - 1];
+        QSqlQuery q = dm->ADOConnection1->exec(
+            QStringLiteral("SELECT kprq, nsdjh, xfdjh, jhjje, jhjse, sl, mw FROM dktemp WHERE fpdm = ? AND fphm = ?"),
+            {s.code, s.number});
+        ASSERT_TRUE(q.next());
+        const QString date = QDate::fromString(s.date, QStringLiteral("yyyyMMdd")).toString(Qt::ISODate);
+        EXPECT_EQ(q.value(0).toString(), date + QStringLiteral(" 00:00:00"));
+        EXPECT_EQ(q.value(1).toString().trimmed(), s.buyerId);
+        EXPECT_EQ(q.value(2).toString().trimmed(), s.sellerId);
+        EXPECT_DOUBLE_EQ(q.value(3).toDouble(), s.amount.toDouble());
+        EXPECT_DOUBLE_EQ(q.value(4).toDouble(), s.tax.toDouble());
+        EXPECT_EQ(q.value(5).toInt(), sheetRates[n - 1].toInt());
+        EXPECT_EQ(q.value(6).toString(), s.cipher);
+        EXPECT_FALSE(q.next());
+        QFile archived(dm->PicturePath + QLatin1Char('/') + s.code + s.number + QStringLiteral(".bmp"));
+        QFile page(pageImage(n));
+        ASSERT_TRUE(archived.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(archived.readAll() == page.readAll());
+    }
+    int storedCount() { return dm->ADOConnection1->scalar(QStringLiteral("SELECT COUNT(*) FROM dktemp")).toInt(); }
+
+    QList<Sheet> sheets;
+    TestProgramFolder folder;
+    ScriptedMessageService messages;
+    std::unique_ptr<TDataModule1> dm;
+    std::unique_ptr<Tfrm_mdi> mw;
+};
+
+TEST_F(ScanRoad, TwelveSheetsAreRecognizedReviewedAndStoredWithTheirImages) {
+    mw->findChild<QToolButton*>(QStringLiteral("Sbtn_scan"))->click();
+    settle();
+
+    // The feeder ran empty after the twelfth sheet; ten windows are open, two pages wait.
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("共扫描12张")});
+    EXPECT_EQ(messages.last().caption, QStringLiteral("扫描识别"));
+    EXPECT_EQ(reviewWindows(), names({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(mw->NextImageNo, 13);
+    for (int n : {11, 12}) {
+        EXPECT_EQ(scanrun::scanRunState().page(n)->state, scanrun::ScanRunState::PageState::Waiting);
+        EXPECT_TRUE(QFile::exists(pageImage(n)));
+    }
+    for (int n = 1; n <= 10; ++n) expectRecognized(n);
+    messages.clear();
+
+    // Stored by its button: the window closes and the first waiting page takes its place.
+    press(1, "RzBitBtn_ok");
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    expectStored(1);
+    EXPECT_EQ(storedCount(), 1);
+    EXPECT_EQ(reviewWindows(), names({2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    expectRecognized(11);
+
+    // Left by the exit button: nothing stored, the last waiting page opens.
+    press(2, "RzBitBtn_close");
+    EXPECT_EQ(storedCount(), 1);
+    EXPECT_EQ(reviewWindows(), names({3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    expectRecognized(12);
+    EXPECT_EQ(mw->ClosedScanCount, 2);
+
+    // The batch from the highest window stores all the rest, silently.
+    press(12, "RzBitBtn_batch");
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(reviewWindows().isEmpty());
+    EXPECT_EQ(storedCount(), 11);
+    for (int n = 3; n <= 12; ++n) expectStored(n);
+    EXPECT_EQ(mw->ScanStoredCount, 11);
+
+    // The page left unstored has neither a row nor an archived image.
+    const Sheet& left = sheets[1];
+    EXPECT_EQ(dm->ADOConnection1
+                  ->scalar(QStringLiteral("SELECT COUNT(*) FROM dktemp WHERE fpdm = ? AND fphm = ?"),
+                           {left.code, left.number})
+                  .toInt(),
+              0);
+    EXPECT_FALSE(QFile::exists(dm->PicturePath + QLatin1Char('/') + left.code + left.number + QStringLiteral(".bmp")));
+}
+
+}  // namespace
