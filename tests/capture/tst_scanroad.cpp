@@ -7,13 +7,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolButton>
 
 #include "Unit_mdi.h"
@@ -239,6 +242,64 @@ TEST_F(ScanRoad, TwelveSheetsAreRecognizedReviewedAndStoredWithTheirImages) {
                   .toInt(),
               0);
     EXPECT_FALSE(QFile::exists(dm->PicturePath + QLatin1Char('/') + left.code + left.number + QStringLiteral(".bmp")));
+}
+
+TEST_F(ScanRoad, AFiftySheetRunServesTheMessageLoopBeforeEverySheetFromTheEleventhOn) {
+    // Fifty sheets in the feeder: the prepared ones over and over.
+    const QString stack = folder.file(QStringLiteral("sheets"));
+    ASSERT_TRUE(QFile::remove(stack));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("sheets")));
+    for (int i = 1; i <= 50; ++i)
+        ASSERT_TRUE(
+            QFile::link(staged + QStringLiteral("sheets/sheet%1.bmp").arg((i - 1) % 12 + 1, 2, 10, QLatin1Char('0')),
+                        stack + QStringLiteral("/sheet%1.bmp").arg(i, 2, 10, QLatin1Char('0'))));
+
+    // A timer due at every turn of the message loop notes the sheet the status bar names.
+    struct Turn {
+        qint64 ms;
+        int sheet;
+    };
+    QList<Turn> turns;
+    QElapsedTimer clock;
+    auto* status = mw->findChild<QLabel*>(QStringLiteral("StatusPanel5"));
+    ASSERT_TRUE(status);
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!scanwindows::scanRunning()) return;
+        const QString text = status->text();
+        const qsizetype from = text.indexOf(QStringLiteral("第"));
+        const qsizetype to = text.indexOf(QStringLiteral("张"));
+        if (from >= 0 && to > from) turns.append({clock.elapsed(), text.mid(from + 1, to - from - 1).toInt()});
+    });
+    ticker.start();
+    clock.start();
+    mw->findChild<QToolButton*>(QStringLiteral("Sbtn_scan"))->click();
+    const qint64 runMs = clock.elapsed();
+    ticker.stop();
+    settle();
+
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("共扫描50张")});
+    EXPECT_EQ(reviewWindows(), names({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(scanrun::scanRunState().waitingCount(), 40);
+
+    // No turn of the loop during the first ten sheets, at least one before each later sheet and
+    // before the call that finds the feeder empty.
+    QList<int> served;
+    for (const Turn& t : turns) {
+        if (served.isEmpty() || served.last() != t.sheet) served << t.sheet;
+    }
+    QList<int> expected;
+    for (int sheet = 11; sheet <= 51; ++sheet) expected << sheet;
+    EXPECT_EQ(served, expected);
+
+    // How long the operator waits at most for the windows to answer once the loop is served.
+    qint64 longest = 0;
+    for (qsizetype i = 1; i < turns.size(); ++i) longest = std::max(longest, turns[i].ms - turns[i - 1].ms);
+    RecordProperty("runMs", static_cast<int>(runMs));
+    RecordProperty("firstServedMs", turns.isEmpty() ? -1 : static_cast<int>(turns.first().ms));
+    RecordProperty("longestUnservedMsFromSheet11", static_cast<int>(longest));
+    EXPECT_LT(longest, 1000);
 }
 
 }  // namespace
