@@ -29,6 +29,7 @@
 #include "scanrun.h"
 #include "scanwindows.h"
 #include "scriptedmessageservice.h"
+#include "sheetimage.h"
 #include "signedin.h"
 #include "testprogramfolder.h"
 
@@ -300,6 +301,55 @@ TEST_F(ScanRoad, AFiftySheetRunServesTheMessageLoopBeforeEverySheetFromTheEleven
     RecordProperty("firstServedMs", turns.isEmpty() ? -1 : static_cast<int>(turns.first().ms));
     RecordProperty("longestUnservedMsFromSheet11", static_cast<int>(longest));
     EXPECT_LT(longest, 1000);
+}
+
+TEST_F(ScanRoad, APageWithoutItsCodeOpensEmptyAndItsWindowSaysWhy) {
+    // A blank sheet on top of a prepared one.
+    const QString stack = folder.file(QStringLiteral("sheets"));
+    ASSERT_TRUE(QFile::remove(stack));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("sheets")));
+    ASSERT_TRUE(devices::saveSheet(devices::blankSheet(), stack + QStringLiteral("/sheet01.bmp")));
+    ASSERT_TRUE(QFile::link(staged + QStringLiteral("sheets/sheet01.bmp"), stack + QStringLiteral("/sheet02.bmp")));
+
+    mw->findChild<QToolButton*>(QStringLiteral("Sbtn_scan"))->click();
+    settle();
+    EXPECT_EQ(reviewWindows(), names({1, 2}));
+    EXPECT_TRUE(messages.texts().contains(QStringLiteral("共扫描2张")));
+    EXPECT_TRUE(messages.texts().contains(QStringLiteral("无法识别的发票")));
+
+    Tfrm_scan* blank = review(1);
+    EXPECT_EQ(scanrun::scanRunState().sheetMessage(1), QStringLiteral("无法识别的发票"));
+    EXPECT_TRUE(blank->findChild<QLineEdit*>(QStringLiteral("edit_fpdm"))->text().isEmpty());
+    EXPECT_TRUE(blank->findChild<TImgEdit*>(QStringLiteral("OCRImage"))->ImageDisplayed());
+    EXPECT_EQ(blank->PageRecognized, 1);
+    EXPECT_EQ(review(2)->findChild<QLineEdit*>(QStringLiteral("edit_fpdm"))->text(), sheets[0].code);
+
+    // Back to the blank page's window: the message again, until the exit button clears it.
+    messages.clear();
+    mw->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(review(2)->parentWidget()));
+    settle();
+    mw->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(blank->parentWidget()));
+    settle();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("无法识别的发票")});
+    press(1, "RzBitBtn_close");
+    EXPECT_TRUE(scanrun::scanRunState().sheetMessage(1).isEmpty());
+}
+
+TEST_F(ScanRoad, ARecognitionThatStopsLeavesTheWindowToTheOperator) {
+    // The other variant takes its page from the feeder groups of the TWAIN types only: for a page of
+    // type 2 nothing is handed over, and the operator is told.
+    const QString image = dm->TempPath + QStringLiteral("qv0001.bmp");
+    ASSERT_TRUE(QFile::copy(staged + QStringLiteral("sheets/sheet01.bmp"), image));
+    Tfrm_scan* w = scanwindows::openReviewWindow(1, image, scanrun::Recognizer::RecoScanOther);
+    settle();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("扫描图像文件传输出错")});
+    EXPECT_EQ(reviewWindows(), names({1}));
+    EXPECT_TRUE(w->findChild<TImgEdit*>(QStringLiteral("OCRImage"))->ImageDisplayed());
+    EXPECT_TRUE(w->findChild<QLineEdit*>(QStringLiteral("edit_fpdm"))->text().isEmpty());
+    // Nothing was recognized: a later call may still run.
+    EXPECT_EQ(w->RecoRunDone, 0);
+    EXPECT_EQ(w->ImageShowCount, 0);
 }
 
 }  // namespace
