@@ -271,6 +271,7 @@ void Tfrm_scan::FormCreate() {
             edit->setPalette(palette);
         }
     }
+    if (frm_mdi) frm_mdi->ScaleScanForm(this);
 }
 
 void Tfrm_scan::showEvent(QShowEvent* event) {

@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QMetaProperty>
+#include <QScreen>
+#include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -381,6 +385,63 @@ void Tfrm_mdi::ReadKeyCert(const QString& path) {
     KeyCertId = cert.commonName;
     KeyValidFrom = cert.validFrom;
     KeyValidTo = cert.validTo;
+}
+
+bool Tfrm_mdi::HasFontProp(const QObject* component, const char* propertyName) {
+    const QMetaObject* meta = component->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        if (qstricmp(meta->property(i).name(), propertyName) == 0) return true;
+    }
+    return false;
+}
+
+QFont Tfrm_mdi::GetFontProp(const QObject* component, const char* propertyName) {
+    const QMetaObject* meta = component->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (qstricmp(property.name(), propertyName) == 0) return property.read(component).value<QFont>();
+    }
+    return {};
+}
+
+void Tfrm_mdi::ScaleScanForm(QWidget* form, QSize screen) {
+    if (!screen.isValid()) {
+        const QScreen* shown = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+        if (!shown) return;
+        screen = shown->geometry().size();
+    }
+    const mainwindow::ScaleFactors f = mainwindow::scaleFactors(screen.width(), screen.height());
+    if (f.identity()) return;
+    using mainwindow::roundEven;
+    // The window's own controls; the parts Qt builds inside them (viewports, headers, scroll bars)
+    // follow their owners.
+    QList<QWidget*> controls;
+    for (QWidget* child : form->findChildren<QWidget*>()) {
+        if (!child->objectName().isEmpty() && !child->objectName().startsWith(QLatin1String("qt_"))) controls << child;
+    }
+    auto scaleFont = [&](QWidget* control) {
+        if (!HasFontProp(control, "FONT")) return;
+        QFont font = GetFontProp(control, "FONT");
+        if (font.pointSize() <= 0) return;
+        const int size = roundEven(font.pointSize() * f.font);
+        font.setPointSize(std::max(1, size));
+        if (size < 8) font.setFamily(QStringLiteral("Arial"));
+        control->setFont(font);
+    };
+    for (auto it = controls.crbegin(); it != controls.crend(); ++it) scaleFont(*it);
+    scaleFont(form);
+    for (QWidget* control : controls) {
+        // A control in a layout is placed by it; only the controls placed by hand are moved.
+        const QWidget* parent = control->parentWidget();
+        if (control->isWindow() || (parent && parent->layout())) continue;
+        const QRect g = control->geometry();
+        control->setGeometry(roundEven(g.x() * f.horizontal), roundEven(g.y() * f.vertical),
+                             roundEven(g.width() * f.horizontal), roundEven(g.height() * f.vertical));
+        if (auto* grid = qobject_cast<QTableView*>(control)) {
+            for (int c = 0; c < grid->horizontalHeader()->count(); ++c)
+                grid->setColumnWidth(c, roundEven(grid->columnWidth(c) * f.horizontal));
+        }
+    }
 }
 
 QWidget* Tfrm_mdi::childWindow(const QString& name) const {

@@ -63,6 +63,12 @@ public:
     // KeyCertError (a std::runtime_error) when the file cannot be read or holds no certificate,
     // leaving the three as they were.
     void ReadKeyCert(const QString& path);
+    // Scales a review window laid out for a 1440 x 900 screen to the screen it shows on (or to the
+    // given screen size): fonts by the font factor, placed controls and grid columns by the
+    // vertical and horizontal factors. Controls managed by a layout follow their layout.
+    void ScaleScanForm(QWidget* form, QSize screen = {});
+    static bool HasFontProp(const QObject* component, const char* propertyName);
+    static QFont GetFontProp(const QObject* component, const char* propertyName);
 
     // Click of a tool button or menu item by its name ("Sbtn_query", "N12", ...).
     void buttonClick(const QString& name);

@@ -1,6 +1,7 @@
 #include "mainwindowrules.h"
 
 #include <QSqlQuery>
+#include <cmath>
 
 #include "connection.h"
 #include "dbmaintenance.h"
@@ -46,6 +47,17 @@ void repairIndexKeys(Connection& conn, const QString& taxId) {
         conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(dbmaintenance::keysRepairedLayout));
     });
 }
+
+ScaleFactors scaleFactors(int screenWidth, int screenHeight) {
+    ScaleFactors f;
+    if (screenWidth <= 0 || screenHeight <= 0) return f;
+    f.vertical = screenHeight / 900.0;
+    f.horizontal = screenWidth / 1440.0;
+    f.font = std::abs(f.vertical - 1) < std::abs(f.horizontal - 1) ? f.vertical : f.horizontal;
+    return f;
+}
+
+int roundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 QStringList exitLogRows(int scanStored, int manualStored) {
     QStringList rows;

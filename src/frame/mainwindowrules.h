@@ -20,6 +20,19 @@ QStringList pageImagesOfRun(const QString& scanType, int nextImageNo, const QStr
 // once per data file, in one transaction; later sign-ins leave every key alone. Throws DbError.
 void repairIndexKeys(Connection& conn, const QString& taxId);
 
+// Factors by which a review window, laid out for a 1440 x 900 screen, is scaled to the screen it
+// shows on: vertical, horizontal, and for fonts the one of the two nearer to 1 (the horizontal one
+// when both are equally near).
+struct ScaleFactors {
+    double vertical = 1;
+    double horizontal = 1;
+    double font = 1;
+    bool identity() const { return vertical == 1 && horizontal == 1; }
+};
+ScaleFactors scaleFactors(int screenWidth, int screenHeight);
+// Rounds as the layouts always did: to the nearest integer, the even one at exactly .5.
+int roundEven(double value);
+
 // The exit log sentences for the invoices stored since sign-in (none for a count of 0).
 QStringList exitLogRows(int scanStored, int manualStored);
 

@@ -15,11 +15,13 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "Unit_mdi.h"
 #include "childwindows.h"
 #include "clock.h"
 #include "datamodule.h"
+#include "mainwindowrules.h"
 #include "scriptedmessageservice.h"
 #include "signedin.h"
 #include "testprogramfolder.h"
@@ -360,6 +362,64 @@ TEST_F(MainWindowTest, ShutDown) {
     EXPECT_TRUE(ended);
     EXPECT_EQ(logRows().mid(2), (QStringList{QStringLiteral("扫描入库3张"), QStringLiteral("手动录入入库2张")}));
     EXPECT_FALSE(QFileInfo::exists(temp));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReviewWindowScaling, FactorsFollowTheScreen) {
+    struct Case {
+        int width, height;
+        double vertical, horizontal, font;
+    };
+    const Case cases[] = {
+        {1440, 900, 1, 1, 1},
+        {1024, 768, 768 / 900.0, 1024 / 1440.0, 768 / 900.0},
+        {1920, 1080, 1.2, 1920 / 1440.0, 1.2},
+        {1296, 990, 1.1, 0.9, 0.9},  // equally near 1: the horizontal one
+    };
+    for (const Case& c : cases) {
+        const auto f = mainwindow::scaleFactors(c.width, c.height);
+        EXPECT_DOUBLE_EQ(f.vertical, c.vertical) << c.width;
+        EXPECT_DOUBLE_EQ(f.horizontal, c.horizontal) << c.width;
+        EXPECT_DOUBLE_EQ(f.font, c.font) << c.width;
+    }
+    EXPECT_EQ(mainwindow::roundEven(2.5), 2);
+    EXPECT_EQ(mainwindow::roundEven(3.5), 4);
+}
+
+TEST(ReviewWindowScaling, PlacedControlsAndFontsScaleLaidOutOnesFollowTheirLayout) {
+    Tfrm_mdi mdi;
+    QWidget form;
+    auto* placed = new QLineEdit(&form);
+    placed->setObjectName(QStringLiteral("edit_fpdm"));
+    placed->setGeometry(100, 90, 200, 30);
+    QFont font = placed->font();
+    font.setPointSize(12);
+    placed->setFont(font);
+    auto* small = new QLabel(&form);
+    small->setObjectName(QStringLiteral("Label1"));
+    font.setPointSize(9);
+    small->setFont(font);
+    auto* box = new QWidget(&form);
+    box->setObjectName(QStringLiteral("box"));
+    auto* layout = new QVBoxLayout(box);
+    auto* inLayout = new QLineEdit(box);
+    inLayout->setObjectName(QStringLiteral("edit_fphm"));
+    layout->addWidget(inLayout);
+    const QRect before = inLayout->geometry();
+
+    mdi.ScaleScanForm(&form, QSize(1152, 720));  // both factors 0.8
+    EXPECT_EQ(placed->geometry(), QRect(80, 72, 160, 24));
+    EXPECT_EQ(placed->font().pointSize(), 10);  // 9.6
+    EXPECT_EQ(small->font().pointSize(), 7);    // 7.2, below 8: Arial
+    EXPECT_EQ(small->font().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(inLayout->geometry(), before);
+
+    const QRect unchanged = placed->geometry();
+    mdi.ScaleScanForm(&form, QSize(1440, 900));
+    EXPECT_EQ(placed->geometry(), unchanged);
 }
 
 }  // namespace
