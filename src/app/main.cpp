@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 
 #include "Unit_login.h"
 #include "Unit_mdi.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
         TFrm_login login(&mainWindow);
         login.exec();
     });
+    // The main window fills the screen, also where no window manager maximizes it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) mainWindow.setGeometry(screen->availableGeometry());
     mainWindow.showMaximized();
     const int result = QApplication::exec();
     MessageService::install(nullptr);
