@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls.h"
 #include "datamodule.h"
 #include "enterprises.h"
 #include "keyfilters.h"
@@ -16,14 +17,6 @@
 namespace {
 const QString caption = QStringLiteral("新建机构");
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    // Enter belongs to the fields' own handlers and to the focused button, not to a default button.
-    button->setAutoDefault(false);
-    pressOnEnter(button);
-    return button;
-}
 }  // namespace
 
 Tfrm_new_jg::Tfrm_new_jg(QWidget* parent) : QDialog(parent) {
@@ -46,8 +39,8 @@ Tfrm_new_jg::Tfrm_new_jg(QWidget* parent) : QDialog(parent) {
     Edit_qymc->setObjectName(QStringLiteral("Edit_qymc"));
     Edit_qymc->setMaxLength(50);
 
-    RzBitBtn_ok = makeButton(this, "RzBitBtn_ok", QStringLiteral("确定(&O)"));
-    RzBitBtn_close = makeButton(this, "RzBitBtn_close", QStringLiteral("退出(&E)"));
+    RzBitBtn_ok = namedButton(this, "RzBitBtn_ok", QStringLiteral("确定(&O)"));
+    RzBitBtn_close = namedButton(this, "RzBitBtn_close", QStringLiteral("退出(&E)"));
 
     auto* fields = new QGridLayout;
     fields->addWidget(Label1, 0, 0);

@@ -15,6 +15,7 @@
 #include "Unit_jg.h"
 #include "Unit_mdi.h"
 #include "Unit_msgbox.h"
+#include "controls.h"
 #include "datamodule.h"
 #include "datasetmodel.h"
 #include "dbmaintenance.h"
@@ -32,22 +33,6 @@ const QString loginCaption = QStringLiteral("系统登录");
 const QString newCaption = QStringLiteral("新建机构");
 const QString passwordCaption = QStringLiteral("密码修改");
 const QString deleteCaption = QStringLiteral("分支机构删除");
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    // Enter moves between the fields and signs in from the password; no button is the default, a
-    // focused one is pressed by it.
-    button->setAutoDefault(false);
-    pressOnEnter(button);
-    return button;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
 
 // Keeps a counter raised for the lifetime of a scope.
 struct Raised {
@@ -95,9 +80,9 @@ void TFrm_login::buildControls() {
             [this](const QPoint& at) { PopupMenu1->exec(DBGrid1->viewport()->mapToGlobal(at)); });
     connect(N1, &QAction::triggered, this, [this] { runGuarded([&] { N1Click(); }); });
 
-    Label1 = makeLabel(this, "Label1", QStringLiteral("用户代码"));
-    Label2 = makeLabel(this, "Label2", QStringLiteral("口  令"));
-    Label3 = makeLabel(this, "Label3", QString());
+    Label1 = namedLabel(this, "Label1", QStringLiteral("用户代码"));
+    Label2 = namedLabel(this, "Label2", QStringLiteral("口  令"));
+    Label3 = namedLabel(this, "Label3", QString());
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setMaxLength(10);
@@ -109,11 +94,11 @@ void TFrm_login::buildControls() {
     // The hint names the built-in operator only; its initial password is in the README, not on screen.
     for (QLineEdit* edit : {Edit2, MaskEdit1}) edit->setToolTip(QStringLiteral("初始用户:admin"));
 
-    RzBitBtn_new = makeButton(this, "RzBitBtn_new", QStringLiteral("新增(&N)"));
-    RzBitBtn_changePwd = makeButton(this, "RzBitBtn_changePwd", QStringLiteral("修改密码(&E)"));
-    RzBitBtn_del = makeButton(this, "RzBitBtn_del", QStringLiteral("删除(&D)"));
-    RzBitBtn_login = makeButton(this, "RzBitBtn_login", QStringLiteral("登陆(&O)"));
-    RzBitBtn_close = makeButton(this, "RzBitBtn_close", QStringLiteral("退出(&E)"));
+    RzBitBtn_new = namedButton(this, "RzBitBtn_new", QStringLiteral("新增(&N)"));
+    RzBitBtn_changePwd = namedButton(this, "RzBitBtn_changePwd", QStringLiteral("修改密码(&E)"));
+    RzBitBtn_del = namedButton(this, "RzBitBtn_del", QStringLiteral("删除(&D)"));
+    RzBitBtn_login = namedButton(this, "RzBitBtn_login", QStringLiteral("登陆(&O)"));
+    RzBitBtn_close = namedButton(this, "RzBitBtn_close", QStringLiteral("退出(&E)"));
 
     auto* fields = new QGridLayout;
     fields->addWidget(Label1, 0, 0);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls.h"
 #include "keyfilters.h"
 #include "messageservice.h"
 #include "silentabort.h"
@@ -23,19 +24,6 @@ QLineEdit* makePasswordEdit(QWidget* parent, const char* name) {
     return edit;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    pressOnEnter(button);
-    return button;
-}
 }  // namespace
 
 Tfrm_msgbox::Tfrm_msgbox(const QString& passMode, std::function<bool(const QString&)> oldPasswordOk, QWidget* parent)
@@ -43,14 +31,14 @@ Tfrm_msgbox::Tfrm_msgbox(const QString& passMode, std::function<bool(const QStri
     setObjectName(QStringLiteral("frm_msgbox"));
     setModal(true);
 
-    Label1 = makeLabel(this, "Label1", QStringLiteral("旧 密 码:"));
-    Label2 = makeLabel(this, "Label2", QStringLiteral("新 密 码:"));
-    Label3 = makeLabel(this, "Label3", QStringLiteral("密码确认:"));
+    Label1 = namedLabel(this, "Label1", QStringLiteral("旧 密 码:"));
+    Label2 = namedLabel(this, "Label2", QStringLiteral("新 密 码:"));
+    Label3 = namedLabel(this, "Label3", QStringLiteral("密码确认:"));
     Edit1 = makePasswordEdit(this, "Edit1");
     Edit2 = makePasswordEdit(this, "Edit2");
     Edit3 = makePasswordEdit(this, "Edit3");
-    RzBitBtn_ok = makeButton(this, "RzBitBtn_ok", QStringLiteral("确定(&O)"));
-    RzBitBtn_close = makeButton(this, "RzBitBtn_close", QStringLiteral("退出(&E)"));
+    RzBitBtn_ok = namedButton(this, "RzBitBtn_ok", QStringLiteral("确定(&O)"));
+    RzBitBtn_close = namedButton(this, "RzBitBtn_close", QStringLiteral("退出(&E)"));
 
     auto* fields = new QGridLayout;
     fields->addWidget(Label1, 0, 0);

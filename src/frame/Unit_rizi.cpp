@@ -1,4 +1,3 @@
-#include "keyfilters.h"
 #include "Unit_rizi.h"
 
 #include <QDateEdit>
@@ -12,10 +11,12 @@
 
 #include "Unit_mdi.h"
 #include "clock.h"
+#include "controls.h"
 #include "datamodule.h"
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "gridbinding.h"
+#include "keyfilters.h"
 #include "operationlog.h"
 #include "silentabort.h"
 
@@ -34,11 +35,8 @@ Tfrm_rizi::Tfrm_rizi(QWidget* parent) : QWidget(parent) {
 Tfrm_rizi::~Tfrm_rizi() = default;
 
 QPushButton* Tfrm_rizi::makeButton(const char* name, const QString& caption, const QString& hint) {
-    auto* button = new QPushButton(caption, this);
-    button->setObjectName(QLatin1String(name));
+    QPushButton* button = namedButton(this, name, caption);
     button->setToolTip(hint);
-    button->setAutoDefault(false);
-    pressOnEnter(button);
     return button;
 }
 

@@ -22,6 +22,7 @@
 #include "backup.h"
 #include "childwindows.h"
 #include "clock.h"
+#include "controls.h"
 #include "datamodule.h"
 #include "keycert.h"
 #include "keyfilters.h"
@@ -42,21 +43,6 @@ std::function<void(QWidget*)>& scannerSourceHook() {
 std::function<void()>& preScanHook() {
     static std::function<void()> hook;
     return hook;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    pressOnEnter(button);
-    return button;
-}
-
-QLineEdit* makeEdit(QWidget* parent, const char* name, int maxLength) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    if (maxLength > 0) edit->setMaxLength(maxLength);
-    return edit;
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& text) {
@@ -152,19 +138,19 @@ void Tfrm_sysconf::buildControls() {
     auto* layout = new QVBoxLayout(this);
 
     auto* general = new QGridLayout;
-    edit_nsdjh = makeEdit(this, "edit_nsdjh", 20);
+    edit_nsdjh = namedEdit(this, "edit_nsdjh", 20);
     edit_nsdjh->setEnabled(false);
-    edit_qymc = makeEdit(this, "edit_qymc", 200);
+    edit_qymc = namedEdit(this, "edit_qymc", 200);
     general->addWidget(makeLabel(this, QStringLiteral("纳税登记号")), 0, 0);
     general->addWidget(edit_nsdjh, 0, 1, 1, 4);
     general->addWidget(makeLabel(this, QStringLiteral("企业名称")), 1, 0);
     general->addWidget(edit_qymc, 1, 1, 1, 4);
 
-    MaskEdit1 = makeEdit(this, "MaskEdit1", 2);
+    MaskEdit1 = namedEdit(this, "MaskEdit1", 2);
     MaskEdit1->setReadOnly(true);
     UpDown1 = new TUpDown(MaskEdit1, settings::copyTaxDayRange, this);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
-    MaskEdit2 = makeEdit(this, "MaskEdit2", 3);
+    MaskEdit2 = namedEdit(this, "MaskEdit2", 3);
     MaskEdit2->setReadOnly(true);
     UpDown2 = new TUpDown(MaskEdit2, settings::backupDaysRange, this);
     UpDown2->setObjectName(QStringLiteral("UpDown2"));
@@ -194,7 +180,7 @@ void Tfrm_sysconf::buildControls() {
     layout->addLayout(general);
 
     auto* pictureGroup = new QGroupBox(QStringLiteral("图片保存路径"), this);
-    edit_pict = makeEdit(pictureGroup, "edit_pict", 200);
+    edit_pict = namedEdit(pictureGroup, "edit_pict", 200);
     SpeedButton1 = new QToolButton(pictureGroup);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("浏览"));
@@ -204,7 +190,7 @@ void Tfrm_sysconf::buildControls() {
     layout->addWidget(pictureGroup);
 
     auto* keyGroup = new QGroupBox(QStringLiteral("Key路径(CA证书)"), this);
-    edit_key = makeEdit(keyGroup, "edit_key", 200);
+    edit_key = namedEdit(keyGroup, "edit_key", 200);
     SpeedButton2 = new QToolButton(keyGroup);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setText(QStringLiteral("浏览"));
@@ -217,8 +203,8 @@ void Tfrm_sysconf::buildControls() {
     cbo_type = new QComboBox(scannerGroup);
     cbo_type->setObjectName(QStringLiteral("cbo_type"));
     cbo_type->setEditable(false);
-    sbtn_scan_select = makeButton(scannerGroup, "sbtn_scan_select", QStringLiteral("驱动程序选择"));
-    sbtn_scan = makeButton(scannerGroup, "sbtn_scan", QStringLiteral("预扫"));
+    sbtn_scan_select = namedButton(scannerGroup, "sbtn_scan_select", QStringLiteral("驱动程序选择"));
+    sbtn_scan = namedButton(scannerGroup, "sbtn_scan", QStringLiteral("预扫"));
     rdo2 = new TRadioGroup(QString(), {QStringLiteral("单张扫描"), QStringLiteral("连续扫描")}, scannerGroup);
     rdo2->setObjectName(QStringLiteral("rdo2"));
     auto* scannerRow = new QHBoxLayout(scannerGroup);
@@ -238,18 +224,18 @@ void Tfrm_sysconf::buildControls() {
     rdo_para_3->setObjectName(QStringLiteral("rdo_para_3"));
     Panel_para = new QFrame(parameterGroup);
     Panel_para->setObjectName(QStringLiteral("Panel_para"));
-    MaskEdit3 = makeEdit(Panel_para, "MaskEdit3", 3);
+    MaskEdit3 = namedEdit(Panel_para, "MaskEdit3", 3);
     setKeyFilter(MaskEdit3, FieldKind::Digits, 3);
     UpDown3 = new TUpDown(MaskEdit3, settings::thresholdRange, Panel_para);
     UpDown3->setObjectName(QStringLiteral("UpDown3"));
     const QString thresholdHint = QStringLiteral("-1为系统默认值");
     MaskEdit3->setToolTip(thresholdHint);
     UpDown3->setToolTip(thresholdHint);
-    MaskEdit4 = makeEdit(Panel_para, "MaskEdit4", 4);
+    MaskEdit4 = namedEdit(Panel_para, "MaskEdit4", 4);
     MaskEdit4->setValidator(new CharSetValidator(QStringLiteral("0123456789-"), false, 4, MaskEdit4));
     UpDown4 = new TUpDown(MaskEdit4, settings::contrastRange, Panel_para);
     UpDown4->setObjectName(QStringLiteral("UpDown4"));
-    MaskEdit5 = makeEdit(Panel_para, "MaskEdit5", 4);
+    MaskEdit5 = namedEdit(Panel_para, "MaskEdit5", 4);
     MaskEdit5->setValidator(new CharSetValidator(QStringLiteral("0123456789-"), false, 4, MaskEdit5));
     UpDown5 = new TUpDown(MaskEdit5, settings::contrastRange, Panel_para);
     UpDown5->setObjectName(QStringLiteral("UpDown5"));
@@ -288,13 +274,13 @@ void Tfrm_sysconf::buildControls() {
     chk_fpdm->setObjectName(QStringLiteral("chk_fpdm"));
     chk_fpdm->hide();
 
-    RzBitBtn_save = makeButton(this, "RzBitBtn_save", QStringLiteral("保存(&S)"));
-    RzBitBtn_upgrade = makeButton(this, "RzBitBtn_upgrade", QStringLiteral("系统升级(&U)"));
-    RzBitBtn_backup = makeButton(this, "RzBitBtn_backup", QStringLiteral("备份(&B)"));
-    RzBitBtn_recover = makeButton(this, "RzBitBtn_recover", QStringLiteral("还原(R)"));
-    RzBitBtn_delAll = makeButton(this, "RzBitBtn_delAll", QStringLiteral("清空数据(&D)"));
-    RzBitBtn_rizi = makeButton(this, "RzBitBtn_rizi", QStringLiteral("日志(&L)"));
-    RzBitBtn_close = makeButton(this, "RzBitBtn_close", QStringLiteral("退出(&E)"));
+    RzBitBtn_save = namedButton(this, "RzBitBtn_save", QStringLiteral("保存(&S)"));
+    RzBitBtn_upgrade = namedButton(this, "RzBitBtn_upgrade", QStringLiteral("系统升级(&U)"));
+    RzBitBtn_backup = namedButton(this, "RzBitBtn_backup", QStringLiteral("备份(&B)"));
+    RzBitBtn_recover = namedButton(this, "RzBitBtn_recover", QStringLiteral("还原(R)"));
+    RzBitBtn_delAll = namedButton(this, "RzBitBtn_delAll", QStringLiteral("清空数据(&D)"));
+    RzBitBtn_rizi = namedButton(this, "RzBitBtn_rizi", QStringLiteral("日志(&L)"));
+    RzBitBtn_close = namedButton(this, "RzBitBtn_close", QStringLiteral("退出(&E)"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* b : {RzBitBtn_save, RzBitBtn_upgrade, RzBitBtn_backup, RzBitBtn_recover, RzBitBtn_delAll,

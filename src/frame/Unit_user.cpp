@@ -1,4 +1,3 @@
-#include "keyfilters.h"
 #include "Unit_user.h"
 
 #include <QCheckBox>
@@ -17,10 +16,12 @@
 #include <QVBoxLayout>
 
 #include "Unit_mdi.h"
+#include "controls.h"
 #include "datamodule.h"
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "gridbinding.h"
+#include "keyfilters.h"
 #include "messageservice.h"
 #include "operators.h"
 #include "silentabort.h"
@@ -35,18 +36,6 @@ enum Page { ListPage, PasswordPage, RightsPage, EditPage };
 
 operators::Actor actor() {
     return {DataModule1->UserCode, DataModule1->IsAdmin};
-}
-
-QLineEdit* makeEdit(QWidget* parent, const char* name) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    return edit;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
 }
 
 QToolButton* makeToolButton(QWidget* parent, const char* name, const QString& text) {
@@ -69,14 +58,6 @@ Tfrm_user::Tfrm_user(QWidget* parent) : QWidget(parent) {
 }
 
 Tfrm_user::~Tfrm_user() = default;
-
-QPushButton* Tfrm_user::makeButton(const char* name, const QString& text) {
-    auto* button = new QPushButton(text, this);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    pressOnEnter(button);
-    return button;
-}
 
 void Tfrm_user::buildControls() {
     PageControl1 = new QStackedWidget(this);
@@ -149,24 +130,24 @@ QWidget* Tfrm_user::buildPasswordPage() {
     page->setObjectName(QStringLiteral("TabSheet2"));
     GroupBox1 = new QGroupBox(QStringLiteral("修改当前登陆用户密码"), page);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    Edit_oldpassword = makeEdit(GroupBox1, "Edit_oldpassword");
-    Edit_newpassword = makeEdit(GroupBox1, "Edit_newpassword");
-    Edit_confirmpassword = makeEdit(GroupBox1, "Edit_confirmpassword");
+    Edit_oldpassword = namedEdit(GroupBox1, "Edit_oldpassword");
+    Edit_newpassword = namedEdit(GroupBox1, "Edit_newpassword");
+    Edit_confirmpassword = namedEdit(GroupBox1, "Edit_confirmpassword");
     auto* fields = new QGridLayout(GroupBox1);
     int row = 0;
     for (auto [edit, label] :
-         {std::pair{Edit_oldpassword, makeLabel(GroupBox1, "Label1", QStringLiteral("旧密码"))},
-          std::pair{Edit_newpassword, makeLabel(GroupBox1, "Label2", QStringLiteral("新密码"))},
-          std::pair{Edit_confirmpassword, makeLabel(GroupBox1, "Label3", QStringLiteral("确认密码"))}}) {
+         {std::pair{Edit_oldpassword, namedLabel(GroupBox1, "Label1", QStringLiteral("旧密码"))},
+          std::pair{Edit_newpassword, namedLabel(GroupBox1, "Label2", QStringLiteral("新密码"))},
+          std::pair{Edit_confirmpassword, namedLabel(GroupBox1, "Label3", QStringLiteral("确认密码"))}}) {
         edit->setEchoMode(QLineEdit::Password);
         edit->setMaxLength(15);
         fields->addWidget(label, row, 0);
         fields->addWidget(edit, row++, 1);
     }
 
-    BitBtn3 = makeButton("BitBtn3", QStringLiteral("确定(&O)"));
-    QPushButton* close = makeButton("btn_close", QStringLiteral("退出(&E)"));
-    QPushButton* cancel = makeButton("btn_cancle", QStringLiteral("取消(&C)"));
+    BitBtn3 = namedButton(this, "BitBtn3", QStringLiteral("确定(&O)"));
+    QPushButton* close = namedButton(this, "btn_close", QStringLiteral("退出(&E)"));
+    QPushButton* cancel = namedButton(this, "btn_cancle", QStringLiteral("取消(&C)"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* button : {BitBtn3, close, cancel}) buttons->addWidget(button);
@@ -202,9 +183,9 @@ QWidget* Tfrm_user::buildRightsPage() {
         ++index;
     }
 
-    QPushButton* cancel = makeButton("btn_cancle2", QStringLiteral("取消(&C)"));
-    Btn_ok = makeButton("Btn_ok", QStringLiteral("确定(&O)"));
-    QPushButton* close = makeButton("btn_close2", QStringLiteral("退出(&E)"));
+    QPushButton* cancel = namedButton(this, "btn_cancle2", QStringLiteral("取消(&C)"));
+    Btn_ok = namedButton(this, "Btn_ok", QStringLiteral("确定(&O)"));
+    QPushButton* close = namedButton(this, "btn_close2", QStringLiteral("退出(&E)"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* button : {cancel, Btn_ok, close}) buttons->addWidget(button);
@@ -224,21 +205,21 @@ QWidget* Tfrm_user::buildEditPage() {
     page->setObjectName(QStringLiteral("TabSheet4"));
     GroupBox3 = new QGroupBox(QStringLiteral("增加新用户"), page);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-    Edit_code = makeEdit(GroupBox3, "Edit_code");
-    Edit_password = makeEdit(GroupBox3, "Edit_password");
+    Edit_code = namedEdit(GroupBox3, "Edit_code");
+    Edit_password = namedEdit(GroupBox3, "Edit_password");
     Edit_password->setEchoMode(QLineEdit::Password);
-    Edit_name = makeEdit(GroupBox3, "Edit_name");
+    Edit_name = namedEdit(GroupBox3, "Edit_name");
     auto* fields = new QGridLayout(GroupBox3);
-    fields->addWidget(makeLabel(GroupBox3, "Label4", QStringLiteral("操作员代码")), 0, 0);
+    fields->addWidget(namedLabel(GroupBox3, "Label4", QStringLiteral("操作员代码")), 0, 0);
     fields->addWidget(Edit_code, 0, 1);
-    fields->addWidget(makeLabel(GroupBox3, "Label5", QStringLiteral("密   码")), 1, 0);
+    fields->addWidget(namedLabel(GroupBox3, "Label5", QStringLiteral("密   码")), 1, 0);
     fields->addWidget(Edit_password, 1, 1);
-    fields->addWidget(makeLabel(GroupBox3, "Label6", QStringLiteral("操作员名称")), 2, 0);
+    fields->addWidget(namedLabel(GroupBox3, "Label6", QStringLiteral("操作员名称")), 2, 0);
     fields->addWidget(Edit_name, 2, 1);
 
-    QPushButton* cancel = makeButton("btn_cancle3", QStringLiteral("取消(&C)"));
-    BitBtn11 = makeButton("BitBtn11", QStringLiteral("确定(&O)"));
-    QPushButton* close = makeButton("btn_close3", QStringLiteral("退出(&E)"));
+    QPushButton* cancel = namedButton(this, "btn_cancle3", QStringLiteral("取消(&C)"));
+    BitBtn11 = namedButton(this, "BitBtn11", QStringLiteral("确定(&O)"));
+    QPushButton* close = namedButton(this, "btn_close3", QStringLiteral("退出(&E)"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* button : {cancel, BitBtn11, close}) buttons->addWidget(button);
