@@ -10,6 +10,7 @@
 
 #include "Unit_mdi.h"
 #include "clock.h"
+#include "controls.h"
 #include "datamodule.h"
 #include "imageview.h"
 #include "indexkey.h"
@@ -111,16 +112,10 @@ void Tfrm_sdlr::buildControls() {
     edit_kprq->setInputMask(QStringLiteral("9999/99/99; "));
 
     GroupBox_buttons = makeGroup("GroupBox_buttons", QString(), QRect(744, 16, 89, 81));
-    RzBitBtn_ok = new QPushButton(QStringLiteral("入库(&O)"), GroupBox_buttons);
-    RzBitBtn_ok->setObjectName(QStringLiteral("RzBitBtn_ok"));
+    RzBitBtn_ok = namedButton(GroupBox_buttons, "RzBitBtn_ok", QStringLiteral("入库(&O)"));
     RzBitBtn_ok->setGeometry(4, 8, 81, 32);
-    RzBitBtn_ok->setAutoDefault(false);
-    pressOnEnter(RzBitBtn_ok);
-    RzBitBtn_close = new QPushButton(QStringLiteral("退出(&E)"), GroupBox_buttons);
-    RzBitBtn_close->setObjectName(QStringLiteral("RzBitBtn_close"));
+    RzBitBtn_close = namedButton(GroupBox_buttons, "RzBitBtn_close", QStringLiteral("退出(&E)"));
     RzBitBtn_close->setGeometry(4, 44, 81, 32);
-    RzBitBtn_close->setAutoDefault(false);
-    pressOnEnter(RzBitBtn_close);
 
     auto* periodLabel = new QLabel(QStringLiteral("税款所属日期"), this);
     periodLabel->setObjectName(QStringLiteral("Label_ssrq"));
