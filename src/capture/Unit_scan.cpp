@@ -1,5 +1,6 @@
 #include "Unit_scan.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -680,8 +681,9 @@ void Tfrm_scan::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (key != Qt::Key_F5 || !(modifiers & Qt::ControlModifier)) return;
     for (QLineEdit* edit : {edit_fpdm, edit_fphm}) {
         edit->setEnabled(true);
+        // The entry field's own background again (the lock painted it like a button).
         QPalette palette = edit->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        palette.setColor(QPalette::Base, QApplication::palette(edit).color(QPalette::Base));
         edit->setPalette(palette);
     }
 }
@@ -868,7 +870,9 @@ void Tfrm_scan::FormClose() {
     m_closing = true;
     RzBitBtn_ok->setEnabled(false);
     // The close goes on whatever the next page's opening meets.
-    runGuarded([&] { scanwindows::NewFrm_scan(objectName().right(4)); });
+    // The page's whole number: past 9999 the last four characters would name another page.
+    const std::optional<int> page = imageNumber();
+    runGuarded([&] { scanwindows::NewFrm_scan(page ? scanrun::imageNumberText(*page) : objectName().right(4)); });
     if (frm_mdi) frm_mdi->ScanFormsActive = 1;
     ShowFirstScanForm(false);
 }

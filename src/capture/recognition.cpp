@@ -12,6 +12,7 @@
 #include "gbk.h"
 #include "messageservice.h"
 #include "reviewrules.h"
+#include "scanrun.h"
 
 namespace capture {
 
@@ -193,7 +194,10 @@ void afterReading(ReviewPageState& state, RecognitionHost& host) {
     ++state.imageShowCount;
 }
 
+// The page's number as its files carry it: all the digits at the end of the window's name (five
+// and more past 9999), else its last four characters.
 QString pageDigits(const QString& windowName) {
+    if (const std::optional<int> n = scanrun::imageNumberOfName(windowName)) return scanrun::imageNumberText(*n);
     return windowName.right(4);
 }
 
@@ -241,12 +245,7 @@ QString MatchTaxRate(const QString& amount, const QString& tax) {
 }
 
 std::optional<int> pageNumberOf(const QString& windowName) {
-    const QString digits = pageDigits(windowName);
-    if (digits.size() != 4) return std::nullopt;
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-    }
-    return digits.toInt();
+    return scanrun::imageNumberOfName(windowName);
 }
 
 QString recordText(const char* field, size_t width) {
@@ -310,7 +309,7 @@ RecoResult RecoTemScan(ReviewPageState& state, const RecognitionContext& context
     const QString temScan = context.appPath + QStringLiteral("temScan.bmp");
     QFile::remove(temScan);
 
-    const QString digits = state.windowName.mid(8, 4);
+    const QString digits = pageDigits(state.windowName);
     const int type = context.scanType.toInt();
     const bool known = !context.scanType.isEmpty() && QString::number(type) == context.scanType;
     QString source;

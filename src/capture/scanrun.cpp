@@ -58,12 +58,14 @@ QString imageNumberText(int imageNo) {
 }
 
 std::optional<int> imageNumberOfName(const QString& windowName) {
-    if (windowName.size() < 4) return std::nullopt;
-    const QString tail = windowName.right(4);
-    for (QChar c : tail) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-    }
-    return tail.toInt();
+    // All the digits at the end: past 9999 a page's name carries five and more, and its last four
+    // alone would name another page.
+    qsizetype start = windowName.size();
+    while (start > 0 && windowName.at(start - 1) >= QLatin1Char('0') && windowName.at(start - 1) <= QLatin1Char('9'))
+        --start;
+    const qsizetype digits = windowName.size() - start;
+    if (digits < 4 || digits > 9) return std::nullopt;
+    return windowName.mid(start).toInt();
 }
 
 QString reviewWindowName(int imageNo) {

@@ -55,8 +55,8 @@ bool pathAvailable(ScanPath path);
 
 // The four-digit image number ("0007"); numbers above 9999 keep all their digits.
 QString imageNumberText(int imageNo);
-// The image number at the end of a review window's name ("frm_scan0013" -> 13); none when the
-// last four characters are not a number (a window still named "frm_scan").
+// The image number at the end of a review window's name ("frm_scan0013" -> 13, "frm_scan10000" ->
+// 10000); none when the last four characters are not a number (a window still named "frm_scan").
 std::optional<int> imageNumberOfName(const QString& windowName);
 // "frm_scan" + the four-digit number.
 QString reviewWindowName(int imageNo);

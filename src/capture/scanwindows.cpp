@@ -85,9 +85,16 @@ void runSheetScanner(const QString& scanType, const scanrun::ScannerType& type) 
     if (!scanner->begin(scanType, adfMode)) abortSilently();
     const bool multiSheet = scanType != QLatin1String("0") && scanType != QLatin1String("1");
     const bool feeder = multiSheet && adfMode == 1;
+    // MScan of type "0" shows no progress; of the MScanV3 types, "1" and "2" show the next sheet's
+    // number as soon as a sheet is in.
+    const bool progress = scanType != QLatin1String("0");
+    const bool announceNext = scanType == QLatin1String("1") || scanType == QLatin1String("2");
+    auto showSheet = [&](int sheet) {
+        setStatusPanel(5, QStringLiteral("正在扫描第") + QString::number(sheet) + QStringLiteral("张..."));
+    };
     scanrun::ScanRunState& run = scanrun::scanRunState();
     for (int sheet = 1;; ++sheet) {
-        setStatusPanel(5, QStringLiteral("正在扫描第") + QString::number(sheet) + QStringLiteral("张..."));
+        if (progress) showSheet(sheet);
         // From the eleventh sheet the operator works in the windows already open while the feeder runs.
         if (sheet >= 11) QCoreApplication::processEvents();
         const int imageNo = frm_mdi->NextImageNo;
@@ -95,7 +102,8 @@ void runSheetScanner(const QString& scanType, const scanrun::ScannerType& type) 
         const SheetScanner::Sheet result = scanner->scan(imagePath, feeder);
         if (result == SheetScanner::Sheet::EndOfPaper) {
             run.PaperOutFlag = 1;
-            setStatusPanel(5, QStringLiteral("已经扫描") + QString::number(sheet - 1) + QStringLiteral("张"));
+            if (progress)
+                setStatusPanel(5, QStringLiteral("已经扫描") + QString::number(sheet - 1) + QStringLiteral("张"));
             notifyActiveWindow();
             // MScan.dll of type "0" ends its single sheet without a word.
             if (scanType != QLatin1String("0"))
@@ -113,6 +121,7 @@ void runSheetScanner(const QString& scanType, const scanrun::ScannerType& type) 
         DataModule1->ImageFile = imagePath;
         openPage(imageNo, imagePath, scanner->recognizer(), type.rule);
         frm_mdi->NextImageNo = imageNo + 1;
+        if (announceNext) showSheet(sheet + 1);
         notifyActiveWindow();
         if (!feeder) break;
     }
@@ -229,7 +238,10 @@ void NewFrm_scan(const QString& imageNumberText) {
         scanType != QLatin1String("5") && scanType != QLatin1String("6") && scanType != QLatin1String("25");
     scanrun::ScanRunState& run = scanrun::scanRunState();
     const std::optional<int> next = run.pageClosed(closed);
-    if (counted) ++frm_mdi->ClosedScanCount;
+    // These types open every page at once and hand nothing on: pages still waiting from a run of
+    // another type stay waiting until a close under a ten-window type.
+    if (!counted) return;
+    ++frm_mdi->ClosedScanCount;
     if (!next) return;
     const std::optional<scanrun::ScanRunState::Page> page = run.page(*next);
     if (!page) return;

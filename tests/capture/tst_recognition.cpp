@@ -527,4 +527,5 @@ TEST(RecognitionRules, PageNumberOfAWindowName) {
     EXPECT_EQ(pageNumberOf(QStringLiteral("frm_scan1000")), 1000);
     EXPECT_FALSE(pageNumberOf(QStringLiteral("frm_scan")).has_value());
     EXPECT_FALSE(pageNumberOf(QStringLiteral("frm_scan00a7")).has_value());
+    EXPECT_EQ(pageNumberOf(QStringLiteral("frm_scan10000")), 10000);
 }

@@ -337,9 +337,16 @@ TEST_F(ReviewWindowTest, RegionTwoLocksCodeAndNumberUntilCtrlF5) {
     Tfrm_scan* w = open(1);
     EXPECT_FALSE(edit(w, "edit_fpdm")->isEnabled());
     EXPECT_FALSE(edit(w, "edit_fphm")->isEnabled());
+    // Locked fields look like buttons; unlocked they are entry fields again.
+    const QColor entryBackground = QLineEdit().palette().color(QPalette::Base);
+    const QColor buttonFace = QLineEdit().palette().color(QPalette::Button);
+    ASSERT_NE(entryBackground, buttonFace);
+    EXPECT_EQ(edit(w, "edit_fpdm")->palette().color(QPalette::Base), buttonFace);
     QTest::keyClick(edit(w, "edit_je"), Qt::Key_F5, Qt::ControlModifier);
-    EXPECT_TRUE(edit(w, "edit_fpdm")->isEnabled());
-    EXPECT_TRUE(edit(w, "edit_fphm")->isEnabled());
+    for (const char* name : {"edit_fpdm", "edit_fphm"}) {
+        EXPECT_TRUE(edit(w, name)->isEnabled()) << name;
+        EXPECT_EQ(edit(w, name)->palette().color(QPalette::Base), entryBackground) << name;
+    }
 }
 
 TEST_F(ReviewWindowTest, APressInAFieldScrollsTheImageOncePerGroup) {

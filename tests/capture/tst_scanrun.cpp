@@ -91,6 +91,10 @@ TEST(PageNames, ImageNumberComesFromTheLastFourCharacters) {
     EXPECT_EQ(scanrun::imageNumberOfName(QStringLiteral("frm_scan")), std::nullopt);
     EXPECT_EQ(scanrun::imageNumberOfName(QStringLiteral("frm_scan00-1")), std::nullopt);
     EXPECT_EQ(scanrun::imageNumberOfName(QStringLiteral("013")), std::nullopt);
+    // Past 9999 the name carries all the digits of its number.
+    EXPECT_EQ(scanrun::imageNumberOfName(QStringLiteral("frm_scan10000")), 10000);
+    EXPECT_EQ(scanrun::imageNumberOfName(scanrun::reviewWindowName(123456)), 123456);
+    EXPECT_EQ(scanrun::imageNumberOfName(QStringLiteral("10000")), 10000);
 }
 
 TEST(TenWindowRule, FifteenPagesOpenTenAndClosesOpenTheWaitingOnes) {
@@ -273,6 +277,77 @@ TEST_F(ScanRunTest, ClosingAWindowWithNothingWaitingOnlyCountsTheClose) {
     closeWindow(2);
     EXPECT_EQ(reviewWindows(), QStringList({QStringLiteral("frm_scan0001"), QStringLiteral("frm_scan0003")}));
     EXPECT_EQ(mw->ClosedScanCount, 1);
+}
+
+TEST_F(ScanRunTest, UnderTheTypesThatOpenEveryPageAClosingWindowOpensNoWaitingPage) {
+    scanner->sheets = 14;
+    pressScan();
+    ASSERT_EQ(reviewWindows(), names(1, 10));
+    // The enterprise changes its scanner to one that opens every page at once: closes neither count
+    // nor open the pages still waiting from the earlier run.
+    int closing = 1;
+    for (const char* type : {"5", "6", "25"}) {
+        dm->ScanType = QLatin1String(type);
+        closeWindow(closing);
+        EXPECT_FALSE(review(closing + 10)) << type;
+        EXPECT_EQ(mw->ClosedScanCount, 0) << type;
+        ++closing;
+    }
+    EXPECT_EQ(reviewWindows(), names(4, 10));
+    // Back on a ten-window type the waiting pages come in again, none of them lost.
+    dm->ScanType = QStringLiteral("2");
+    closeWindow(4);
+    EXPECT_TRUE(review(14));
+    EXPECT_EQ(mw->ClosedScanCount, 1);
+    EXPECT_EQ(scanrun::scanRunState().waitingCount(), 3);
+}
+
+TEST_F(ScanRunTest, TheStatusBarFollowsTheSheetsOfTheMScanV3Types) {
+    struct Case {
+        const char* type;
+        int adfMode;
+        int sheets;
+        const char* status;  // panel 5 once the run is over
+    };
+    const Case cases[] = {
+        // Types "1" and "2" show the next sheet's number after a sheet, "3" and "4" leave it.
+        {"1", 1, 5, "正在扫描第2张..."},
+        {"2", 0, 5, "正在扫描第2张..."},
+        {"3", 0, 5, "正在扫描第1张..."},
+        {"4", 0, 5, "正在扫描第1张..."},
+        {"2", 1, 3, "已经扫描3张"},
+        {"3", 1, 0, "已经扫描0张"},
+        // MScan of type "0" writes no progress at all.
+        {"0", 1, 1, ""},
+        {"0", 1, 0, ""},
+    };
+    auto* panel = mw->findChild<QLabel*>(QStringLiteral("StatusPanel5"));
+    ASSERT_TRUE(panel);
+    for (const Case& c : cases) {
+        panel->clear();
+        dm->ScanType = QLatin1String(c.type);
+        mw->AdfMode = c.adfMode;
+        scanner->sheets = static_cast<int>(scanner->scannedPaths.size()) + c.sheets;
+        pressScan();
+        messages.clear();
+        EXPECT_EQ(panel->text(), QString::fromUtf8(c.status)) << c.type << " adf " << c.adfMode;
+    }
+}
+
+TEST_F(ScanRunTest, PagesPastNineThousandNineHundredNinetyNineKeepTheirWholeNumber) {
+    mw->NextImageNo = 9999;
+    scanner->sheets = 12;
+    pressScan();
+    EXPECT_EQ(mw->NextImageNo, 10011);
+    ASSERT_TRUE(mw->childWindow(QStringLiteral("frm_scan10000")));
+    auto* tenThousand = qobject_cast<Tfrm_scan*>(mw->childWindow(QStringLiteral("frm_scan10000")));
+    EXPECT_EQ(tenThousand->imageNumber(), 10000);
+    // Its close hands on to the page ten numbers further, as for any other page.
+    tenThousand->findChild<QPushButton*>(QStringLiteral("RzBitBtn_close"))->click();
+    settle();
+    EXPECT_TRUE(mw->childWindow(QStringLiteral("frm_scan10010")));
+    EXPECT_EQ(scanrun::scanRunState().page(10000)->state, ScanRunState::PageState::Done);
+    EXPECT_EQ(scanrun::scanRunState().openCount(), 10);
 }
 
 TEST_F(ScanRunTest, ImageNumbersGoOnAcrossRunsAndScannerTypes) {
