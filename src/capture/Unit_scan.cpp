@@ -221,16 +221,16 @@ void Tfrm_scan::buildControls() {
     auto* buttons = new QWidget(this);
     buttons->setObjectName(QStringLiteral("Panel_buttons"));
     buttons->setGeometry(1194, 4, 150, 188);
-    const std::pair<QPushButton**, std::pair<const char*, const char*>> specs[] = {
+    const std::pair<QPushButton**, std::pair<const char*, const char*>> entries[] = {
         {&RzBitBtn_batch, {"RzBitBtn_batch", "批量入库"}},
         {&RzBitBtn_ok, {"RzBitBtn_ok", "入库(&O)"}},
         {&RzBitBtn1, {"RzBitBtn1", "顺序排列"}},
         {&RzBitBtn_close, {"RzBitBtn_close", "退出(&E)"}},
     };
     int y = 0;
-    for (const auto& [button, spec] : specs) {
-        *button = new QPushButton(QString::fromUtf8(spec.second), buttons);
-        (*button)->setObjectName(QLatin1String(spec.first));
+    for (const auto& [button, entry] : entries) {
+        *button = new QPushButton(QString::fromUtf8(entry.second), buttons);
+        (*button)->setObjectName(QLatin1String(entry.first));
         (*button)->setGeometry(0, y, 140, 40);
         (*button)->setAutoDefault(false);
         y += 46;

@@ -40,12 +40,12 @@ namespace {
 const QString version = QStringLiteral("3.7.4");
 const QString serviceWebSite = QStringLiteral("https://www.hongdai-tax.cn/service");
 
-struct ButtonSpec {
+struct ToolButtonEntry {
     const char* name;
     const char* caption;
     const char* hint;
 };
-const ButtonSpec toolButtons[] = {
+const ToolButtonEntry toolButtons[] = {
     {"Sbtn_scan", "扫描识别", "初始化扫描仪、及扫描发票"},
     {"Sbtn_sdlr", "手动录入", "手动录入发票"},
     {"Sbtn_query", "查询统计", "查询数据、修改数据"},
@@ -146,8 +146,8 @@ void Tfrm_mdi::buildControls() {
     m_panel1->setFrameShape(QFrame::StyledPanel);
     auto* tools = new QVBoxLayout(m_panel1);
     tools->setContentsMargins(4, 8, 4, 8);
-    for (const ButtonSpec& spec : toolButtons) {
-        QToolButton* button = addToolButton(spec.name, QString::fromUtf8(spec.caption), QString::fromUtf8(spec.hint));
+    for (const ToolButtonEntry& entry : toolButtons) {
+        QToolButton* button = addToolButton(entry.name, QString::fromUtf8(entry.caption), QString::fromUtf8(entry.hint));
         tools->addWidget(button);
     }
     tools->addStretch();
@@ -495,12 +495,12 @@ void Tfrm_mdi::openChildWindow(const QString& windowName, bool manualEntryButton
         }
     }
     if (childWindow(windowName)) return;
-    const ChildWindowSpec* spec = childWindowSpec(windowName);
-    if (!spec) return;
-    QWidget* window = spec->create();
+    const ChildWindowEntry* entry = registeredChildWindow(windowName);
+    if (!entry) return;
+    QWidget* window = entry->create();
     if (!window) return;
     window->setObjectName(windowName);
-    addChild(window, spec->marginWidth, spec->marginHeight);
+    addChild(window, entry->marginWidth, entry->marginHeight);
 }
 
 void Tfrm_mdi::buttonClick(const QString& name) {

@@ -681,10 +681,10 @@ void Tfrm_sysconf::RzBitBtn_riziClick() {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) frm_mdi->mdiArea()->setActiveSubWindow(sub);
         return;
     }
-    const ChildWindowSpec* spec = childWindowSpec(name);
-    if (!spec) return;
-    QWidget* window = spec->create();
+    const ChildWindowEntry* entry = registeredChildWindow(name);
+    if (!entry) return;
+    QWidget* window = entry->create();
     if (!window) return;
     window->setObjectName(name);
-    frm_mdi->addChild(window, spec->marginWidth, spec->marginHeight);
+    frm_mdi->addChild(window, entry->marginWidth, entry->marginHeight);
 }

@@ -3,15 +3,15 @@
 #include <QHash>
 
 namespace {
-QHash<QString, ChildWindowSpec>& registry() {
-    static QHash<QString, ChildWindowSpec> specs;
-    return specs;
+QHash<QString, ChildWindowEntry>& registry() {
+    static QHash<QString, ChildWindowEntry> entries;
+    return entries;
 }
 }  // namespace
 
-void registerChildWindow(const ChildWindowSpec& spec) { registry().insert(spec.name, spec); }
+void registerChildWindow(const ChildWindowEntry& entry) { registry().insert(entry.name, entry); }
 
-const ChildWindowSpec* childWindowSpec(const QString& name) {
+const ChildWindowEntry* registeredChildWindow(const QString& name) {
     const auto it = registry().constFind(name);
     return it == registry().constEnd() ? nullptr : &it.value();
 }

@@ -8,13 +8,13 @@ class QWidget;
 // The one place where each function window makes itself known to the main window's buttons:
 // the window's object name ("frm_query"), how to create it, and the margins by which it is
 // smaller than the main window's client area.
-struct ChildWindowSpec {
+struct ChildWindowEntry {
     QString name;
     std::function<QWidget*()> create;
     int marginWidth = 106;
     int marginHeight = 88;
 };
 
-void registerChildWindow(const ChildWindowSpec& spec);
+void registerChildWindow(const ChildWindowEntry& entry);
 // nullptr when no window of that name is registered.
-const ChildWindowSpec* childWindowSpec(const QString& name);
+const ChildWindowEntry* registeredChildWindow(const QString& name);

@@ -129,9 +129,9 @@ TEST_F(LogViewerTest, CaptionFollowsTheViewerInTheMainWindow) {
     QCoreApplication::processEvents();
     messages.clear();
 
-    const ChildWindowSpec* spec = childWindowSpec(QStringLiteral("frm_rizi"));
-    ASSERT_NE(spec, nullptr);
-    mw->addChild(spec->create(), spec->marginWidth, spec->marginHeight);
+    const ChildWindowEntry* entry = registeredChildWindow(QStringLiteral("frm_rizi"));
+    ASSERT_NE(entry, nullptr);
+    mw->addChild(entry->create(), entry->marginWidth, entry->marginHeight);
     ASSERT_TRUE(frm_rizi);
     EXPECT_EQ(mw->windowTitle(), mw->MainTitle + QStringLiteral("   -->日志"));
     frm_rizi->findChild<QPushButton*>(QStringLiteral("RzBitBtn_close"))->click();
