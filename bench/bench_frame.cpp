@@ -22,7 +22,8 @@ struct Fixture {
         conn.exec(QStringLiteral(
                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                       "INSERT INTO dktemp (fpdm, fphm, sy, jg, ybs, jhjje, jhjse, rzrq, kprq, mw) "
-                      "SELECT printf('%010d', i % 1000), printf('%08d', i), printf('2612%04d%02dA0%04d', i / 25, i % 25 + 1, i % 10000), "
+                      "SELECT printf('%010d', i % 1000), printf('%08d', i), printf('2612%04d%02dA0%04d', i / 25, i % "
+                      "25 + 1, i % 10000), "
                       "CASE i % 4 WHEN 0 THEN '06' WHEN 1 THEN '02' WHEN 2 THEN '00' ELSE '01' END, i % 2, "
                       "i * 1.25, i * 0.17, strftime('%Y-%m-%d 00:00:00', '2026-12-12', printf('-%d days', i % 730)), "
                       "'2026-11-01 00:00:00', printf('%084d', i) FROM n"),

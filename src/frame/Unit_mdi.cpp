@@ -7,18 +7,18 @@
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
-#include <QHeaderView>
-#include <QMetaProperty>
-#include <QScreen>
-#include <QTableView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMetaProperty>
+#include <QScreen>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -62,10 +62,14 @@ const ToolButtonEntry toolButtons[] = {
 // Buttons and menu items that open a function window, with that window's name.
 const QHash<QString, QString>& windowOfButton() {
     static const QHash<QString, QString> table{
-        {QStringLiteral("Sbtn_sdlr"), QStringLiteral("frm_sdlr")},     {QStringLiteral("Sbtn_query"), QStringLiteral("frm_query")},
-        {QStringLiteral("N12"), QStringLiteral("frm_query")},          {QStringLiteral("N13"), QStringLiteral("frm_StatisBill")},
-        {QStringLiteral("Sbtn_datain"), QStringLiteral("frm_DataIn")}, {QStringLiteral("Sbtn_sysconf"), QStringLiteral("frm_sysconf")},
-        {QStringLiteral("Sbtn_user"), QStringLiteral("frm_user")},     {QStringLiteral("Sbtn_che"), QStringLiteral("frmSyModify")},
+        {QStringLiteral("Sbtn_sdlr"), QStringLiteral("frm_sdlr")},
+        {QStringLiteral("Sbtn_query"), QStringLiteral("frm_query")},
+        {QStringLiteral("N12"), QStringLiteral("frm_query")},
+        {QStringLiteral("N13"), QStringLiteral("frm_StatisBill")},
+        {QStringLiteral("Sbtn_datain"), QStringLiteral("frm_DataIn")},
+        {QStringLiteral("Sbtn_sysconf"), QStringLiteral("frm_sysconf")},
+        {QStringLiteral("Sbtn_user"), QStringLiteral("frm_user")},
+        {QStringLiteral("Sbtn_che"), QStringLiteral("frmSyModify")},
         {QStringLiteral("Sbtn_print"), QStringLiteral("FrmMyPreview")},
     };
     return table;
@@ -147,7 +151,8 @@ void Tfrm_mdi::buildControls() {
     auto* tools = new QVBoxLayout(m_panel1);
     tools->setContentsMargins(4, 8, 4, 8);
     for (const ToolButtonEntry& entry : toolButtons) {
-        QToolButton* button = addToolButton(entry.name, QString::fromUtf8(entry.caption), QString::fromUtf8(entry.hint));
+        QToolButton* button =
+            addToolButton(entry.name, QString::fromUtf8(entry.caption), QString::fromUtf8(entry.hint));
         tools->addWidget(button);
     }
     tools->addStretch();
@@ -156,8 +161,8 @@ void Tfrm_mdi::buildControls() {
     auto* contactLayout = new QVBoxLayout(contact);
     contactLayout->setContentsMargins(0, 0, 0, 0);
     const std::pair<const char*, const char*> contactLabels[] = {
-        {"Label13", "咨询电话："}, {"lbl_tel1", ""}, {"lbl_tel2", ""}, {"Label15", "传真："},
-        {"lbl_fax", ""},          {"lblEmail", "邮箱："}, {"lblMail", ""}};
+        {"Label13", "咨询电话："}, {"lbl_tel1", ""},       {"lbl_tel2", ""}, {"Label15", "传真："},
+        {"lbl_fax", ""},           {"lblEmail", "邮箱："}, {"lblMail", ""}};
     for (const auto& [name, text] : contactLabels) {
         auto* label = new QLabel(QString::fromUtf8(text), contact);
         label->setObjectName(QLatin1String(name));
@@ -237,7 +242,8 @@ void Tfrm_mdi::buildControls() {
     connect(query, &QAction::triggered, this, [this] { runGuarded([&] { buttonClick(QStringLiteral("N12")); }); });
     QAction* statisticsItem = m_popupMenu->addAction(QStringLiteral("统计"));
     statisticsItem->setObjectName(QStringLiteral("N13"));
-    connect(statisticsItem, &QAction::triggered, this, [this] { runGuarded([&] { buttonClick(QStringLiteral("N13")); }); });
+    connect(statisticsItem, &QAction::triggered, this,
+            [this] { runGuarded([&] { buttonClick(QStringLiteral("N13")); }); });
 
     auto* scanning = new QLabel(QStringLiteral("正在扫描..."), this);
     scanning->setObjectName(QStringLiteral("Panel3"));
@@ -358,11 +364,14 @@ void Tfrm_mdi::showContactDetails() {
         m_labels.value(QLatin1String(name))->show();
 }
 
-void Tfrm_mdi::setStatus(int panel, const QString& text) { m_statusPanels[panel]->setText(text); }
+void Tfrm_mdi::setStatus(int panel, const QString& text) {
+    m_statusPanels[panel]->setText(text);
+}
 
 void Tfrm_mdi::Timer1Timer() {
     const QDateTime now = Clock::now();
-    setStatus(3, now.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("    ") + now.toString(QStringLiteral("HH:mm")));
+    setStatus(
+        3, now.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("    ") + now.toString(QStringLiteral("HH:mm")));
 }
 
 void Tfrm_mdi::Refresh_sum() {
@@ -378,7 +387,9 @@ void Tfrm_mdi::Refresh_sum() {
     setStatus(4, QStringLiteral("本日已入库:  ") + QString::number(s.enteredToday));
 }
 
-void Tfrm_mdi::UpdateDktemp() { mainwindow::repairIndexKeys(*DataModule1->ADOConnection1, DataModule1->CurNsdjh); }
+void Tfrm_mdi::UpdateDktemp() {
+    mainwindow::repairIndexKeys(*DataModule1->ADOConnection1, DataModule1->CurNsdjh);
+}
 
 void Tfrm_mdi::ReadKeyCert(const QString& path) {
     const KeyCertificate cert = readKeyCertificate(path);
@@ -473,9 +484,10 @@ void Tfrm_mdi::CheckSdlr() {
     QWidget* active = activeChild();
     if (!manual || !active || active->objectName() != QLatin1String("frm_sdlr")) return;
     bool filled = false;
-    for (const char* name : {"edit_mw1", "edit_mw2", "edit_mw3", "edit_mw4", "Edit_fpdm", "Edit_fphm", "Edit_je", "Edit_se",
-                             "Edit_xfdjh"}) {
-        if (auto* edit = manual->findChild<QLineEdit*>(QLatin1String(name)); edit && !edit->text().isEmpty()) filled = true;
+    for (const char* name : {"edit_mw1", "edit_mw2", "edit_mw3", "edit_mw4", "Edit_fpdm", "Edit_fphm", "Edit_je",
+                             "Edit_se", "Edit_xfdjh"}) {
+        if (auto* edit = manual->findChild<QLineEdit*>(QLatin1String(name)); edit && !edit->text().isEmpty())
+            filled = true;
     }
     if (filled && !msg::okCancel(QStringLiteral("扫描识别"), QStringLiteral("手动录入结果未入库，是否退出")))
         abortSilently();
@@ -490,7 +502,8 @@ void Tfrm_mdi::openChildWindow(const QString& windowName, bool manualEntryButton
             // A window that refuses to close (its own question answered Cancel) keeps its edits,
             // and the button does nothing more.
             if (!sub->close()) abortSilently();
-        } else if (!msg::okCancel(QStringLiteral("扫描识别"), QStringLiteral("扫描结果未入库，是否退出"), MsgIcon::Information)) {
+        } else if (!msg::okCancel(QStringLiteral("扫描识别"), QStringLiteral("扫描结果未入库，是否退出"),
+                                  MsgIcon::Information)) {
             abortSilently();
         }
     }
@@ -544,7 +557,8 @@ void Tfrm_mdi::ShowActiveChild() {
 }
 
 void Tfrm_mdi::placeMarker(const char* buttonName) {
-    if (QToolButton* button = m_buttons.value(QLatin1String(buttonName))) m_marker->move(m_marker->x(), button->y() + 22);
+    if (QToolButton* button = m_buttons.value(QLatin1String(buttonName)))
+        m_marker->move(m_marker->x(), button->y() + 22);
 }
 
 void Tfrm_mdi::Timer3Timer() {
@@ -570,8 +584,8 @@ bool Tfrm_mdi::FormClose() {
     for (const QString& row : mainwindow::exitLogRows(ScanStoredCount, ManualStoredCount)) WriteRizi(row);
     if (m_endScanAction) m_endScanAction();
     if (DataModule1) {
-        for (const QString& file : mainwindow::pageImagesOfRun(DataModule1->ScanType, NextImageNo, DataModule1->TempPath,
-                                                               DataModule1->AppPath))
+        for (const QString& file : mainwindow::pageImagesOfRun(DataModule1->ScanType, NextImageNo,
+                                                               DataModule1->TempPath, DataModule1->AppPath))
             QFile::remove(file);
     }
     return true;

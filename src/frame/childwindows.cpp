@@ -9,7 +9,9 @@ QHash<QString, ChildWindowEntry>& registry() {
 }
 }  // namespace
 
-void registerChildWindow(const ChildWindowEntry& entry) { registry().insert(entry.name, entry); }
+void registerChildWindow(const ChildWindowEntry& entry) {
+    registry().insert(entry.name, entry);
+}
 
 const ChildWindowEntry* registeredChildWindow(const QString& name) {
     const auto it = registry().constFind(name);

@@ -39,8 +39,8 @@ TDataModule1::TDataModule1(const QString& programFolder, QObject* parent)
     dd_dkdatain = new DataSet(QStringLiteral("dd_dkdatain"), ADOConnection1, this);
     dd_dkdatain->setTable(QStringLiteral("dkdatain"), QStringLiteral("sy"));
     for (DataSet* invoices : {dd_dktemp, dd_dktemp3, dd_dkdatain}) {
-        invoices->addLookupField(QStringLiteral("jgmc"), QStringLiteral("jg"), QStringLiteral("jgmc"), QStringLiteral("id"),
-                                 QStringLiteral("mc"), 10);
+        invoices->addLookupField(QStringLiteral("jgmc"), QStringLiteral("jg"), QStringLiteral("jgmc"),
+                                 QStringLiteral("id"), QStringLiteral("mc"), 10);
     }
 
     dd_charinfo = new DataSet(QStringLiteral("dd_charinfo"), ADOConnection3, this);
@@ -82,7 +82,9 @@ void TDataModule1::WriteScanReg() {
     }
 }
 
-QString TDataModule1::EncodePassword(const QString& password) { return passwordhash::hash(password); }
+QString TDataModule1::EncodePassword(const QString& password) {
+    return passwordhash::hash(password);
+}
 
 bool TDataModule1::VerifyPassword(const QString& typed, const QString& stored) {
     return passwordhash::verify(typed, stored);
@@ -120,7 +122,9 @@ void TDataModule1::disconnectAll() {
     for (Connection* conn : {ADOConnection1, ADOConnection_rizi, ADOConnection3}) conn->close();
 }
 
-QString riziMoment(const QDateTime& moment) { return moment.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")); }
+QString riziMoment(const QDateTime& moment) {
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+}
 
 void WriteRizi(const QString& context) {
     if (!DataModule1 || !DataModule1->dd_rizi->isActive()) return;

@@ -96,8 +96,8 @@ void DataModuleCouplings::dd_dkdatainAfterScroll() {
         const char* edit;
         const char* field;
     };
-    static const Pair pairs[] = {{"DBfpdm1", "fpdm"}, {"DBfphm1", "fphm"}, {"DBje1", "jhjje"}, {"DBse1", "jhjse"},
-                                 {"DBxfdjh1", "xfdjh"}};
+    static const Pair pairs[] = {
+        {"DBfpdm1", "fpdm"}, {"DBfphm1", "fphm"}, {"DBje1", "jhjje"}, {"DBse1", "jhjse"}, {"DBxfdjh1", "xfdjh"}};
     for (const Pair& pair : pairs) {
         setLine(import, pair.edit, stored->text(QLatin1String(pair.field)));
         colourAgainst(import, pair.edit, staged->text(QLatin1String(pair.field)));

@@ -51,8 +51,8 @@ QStringList splitTopLevel(const QString& text) {
 }
 
 QString unquoted(QString name) {
-    if (name.size() >= 2 && (name.front() == QLatin1Char('"') || name.front() == QLatin1Char('`') ||
-                             name.front() == QLatin1Char('['))) {
+    if (name.size() >= 2 &&
+        (name.front() == QLatin1Char('"') || name.front() == QLatin1Char('`') || name.front() == QLatin1Char('['))) {
         name = name.mid(1, name.size() - 2);
     }
     return name;
@@ -61,9 +61,8 @@ QString unquoted(QString name) {
 // One column definition with its type replaced: name, then the new type, then the constraints
 // (COLLATE, DEFAULT, ...) as they were.
 QString withNewType(const QString& definition, const QString& newType) {
-    static const QRegularExpression shape(
-        QStringLiteral(R"(^\s*("[^"]*"|`[^`]*`|\[[^\]]*\]|\S+)\s*(.*)$)"),
-        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression shape(QStringLiteral(R"(^\s*("[^"]*"|`[^`]*`|\[[^\]]*\]|\S+)\s*(.*)$)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression constraint(
         QStringLiteral(R"(\b(CONSTRAINT|PRIMARY|NOT|NULL|UNIQUE|CHECK|DEFAULT|COLLATE|REFERENCES|GENERATED|AS)\b)"),
         QRegularExpression::CaseInsensitiveOption);
@@ -139,7 +138,8 @@ void alterColumnType(Connection& conn, const QString& table, const QString& colu
 
     QStringList indexes;
     QSqlQuery q = conn.exec(
-        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL"),
+        QStringLiteral(
+            "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL"),
         {table});
     while (q.next()) indexes << q.value(0).toString();
     q.finish();
@@ -160,7 +160,8 @@ void fixTextColumn(const QString& table, const QString& file, const QString& col
 }
 
 void fixMemoColumn(const QString& table, const QString& file, const QString& column) {
-    fixColumn(table, file, column, QStringLiteral("TEXT"), [](const QString& type) { return type != QLatin1String("TEXT"); });
+    fixColumn(table, file, column, QStringLiteral("TEXT"),
+              [](const QString& type) { return type != QLatin1String("TEXT"); });
 }
 
 void compactAllData(const QString& appPath) {
@@ -236,7 +237,8 @@ void addQvsysColumns(Connection& system) {
 void CompactDataFile(const QString& fileName) {
     const QFileInfo info(fileName);
     if (!info.isFile()) return;
-    const QString target = info.absoluteDir().filePath(QUuid::createUuid().toString(QUuid::WithBraces) + QStringLiteral(".dat"));
+    const QString target =
+        info.absoluteDir().filePath(QUuid::createUuid().toString(QUuid::WithBraces) + QStringLiteral(".dat"));
     bool ok = false;
     {
         Connection conn(QStringLiteral("compact"));
@@ -251,6 +253,8 @@ void CompactDataFile(const QString& fileName) {
         }
     }
     // rename() replaces the original in one step, so a crash leaves either the old or the new file.
-    if (ok) ok = std::rename(QFile::encodeName(target).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) == 0;
+    if (ok)
+        ok = std::rename(QFile::encodeName(target).constData(),
+                         QFile::encodeName(info.absoluteFilePath()).constData()) == 0;
     if (!ok) QFile::remove(target);
 }

@@ -57,7 +57,9 @@ ScaleFactors scaleFactors(int screenWidth, int screenHeight) {
     return f;
 }
 
-int roundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+int roundEven(double value) {
+    return static_cast<int>(std::nearbyint(value));
+}
 
 QStringList exitLogRows(int scanStored, int manualStored) {
     QStringList rows;

@@ -14,11 +14,11 @@ struct MonthStatistics {
         double amount = 0;
         double tax = 0;
     };
-    Row entered;        // all of the month
-    Row notPassed;      // jg "02"
-    Row submitted;      // ybs 1
-    Row passed;         // jg "00" or "01"
-    Row awaiting;       // jg "06"
+    Row entered;    // all of the month
+    Row notPassed;  // jg "02"
+    Row submitted;  // ybs 1
+    Row passed;     // jg "00" or "01"
+    Row awaiting;   // jg "06"
     int enteredToday = 0;
 
     // Throws DbError.

@@ -1,8 +1,9 @@
 #include "adminrights.h"
 
+#include <unistd.h>
+
 #include <QStringList>
 #include <QSysInfo>
-#include <unistd.h>
 
 namespace adminrights {
 
@@ -15,7 +16,9 @@ bool needsAdministrator(const QString& kernelType, const QString& kernelVersion)
     return ok && version == 6.1;
 }
 
-bool IsAdminUser() { return geteuid() == 0; }
+bool IsAdminUser() {
+    return geteuid() == 0;
+}
 
 bool startAllowed() {
     return !needsAdministrator(QSysInfo::kernelType(), QSysInfo::kernelVersion()) || IsAdminUser();

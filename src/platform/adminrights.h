@@ -11,6 +11,5 @@ bool needsAdministrator(const QString& kernelType, const QString& kernelVersion)
 bool IsAdminUser();
 // The start may go on: no administrator needed here, or the process has the rights.
 bool startAllowed();
-inline const QString refusalText =
-    QStringLiteral("为了程序能正常工作，在Win7系统下请以管理员身份运行程序！谢谢！");
+inline const QString refusalText = QStringLiteral("为了程序能正常工作，在Win7系统下请以管理员身份运行程序！谢谢！");
 }  // namespace adminrights

@@ -70,7 +70,7 @@ void inTransaction(Connection& conn, F&& body) {
 // Stored text form of dates: "yyyy-MM-dd HH:mm:ss".
 namespace dbvalue {
 QString dateTimeText(const QDateTime& moment);
-QString dateText(const QDate& day);  // "yyyy-MM-dd 00:00:00"
+QString dateText(const QDate& day);               // "yyyy-MM-dd 00:00:00"
 QDateTime parseDateTime(const QVariant& stored);  // invalid when not a stored date
 // Turns values a caller hands over into what is bound: QDate/QDateTime to text, bool to 0/1.
 QVariant toStored(const QVariant& value);

@@ -9,7 +9,9 @@ struct SilentAbort : std::exception {
     const char* what() const noexcept override { return "silent abort"; }
 };
 
-[[noreturn]] inline void abortSilently() { throw SilentAbort(); }
+[[noreturn]] inline void abortSilently() {
+    throw SilentAbort();
+}
 
 // Runs body; swallows SilentAbort, shows any other exception's text in an error box with the
 // application title. Returns false when the body did not complete.

@@ -205,10 +205,16 @@ TEST_F(Recognition, OtherVariantReadsThePageCopiedIntoTheProgramFolder) {
         const char* pageName;  // nullptr: the type prepares nothing
     };
     const Case cases[] = {
-        {"11", 1, "scan0007.bmp"}, {"19", 1, "scan0007.bmp"}, {"21", 0, "scan0007.bmp"}, {"12", 0, "qv0007.bmp"},
-        {"17", 0, "qv0007.bmp"},   {"22", 1, "qv0007.bmp"},   {"7", 1, "qv0007.bmp"},  // the feeder group's pages carry
-                                                                                       // the "qv" name for type 7 too
-        {"26", 1, nullptr},        {"", 1, nullptr},
+        {"11", 1, "scan0007.bmp"},
+        {"19", 1, "scan0007.bmp"},
+        {"21", 0, "scan0007.bmp"},
+        {"12", 0, "qv0007.bmp"},
+        {"17", 0, "qv0007.bmp"},
+        {"22", 1, "qv0007.bmp"},
+        {"7", 1, "qv0007.bmp"},  // the feeder group's pages carry
+                                 // the "qv" name for type 7 too
+        {"26", 1, nullptr},
+        {"", 1, nullptr},
     };
     const QImage sheet = devices::renderSheet(sheetRecord());
     page(QStringLiteral("scan0007.bmp"), sheet);

@@ -33,7 +33,8 @@ protected:
 
 TEST_F(KeyCert, SameCertificateInEveryFormGivesTheSameResult) {
     const QByteArray der = makeCertificateDer(QStringLiteral("110101123456788"), issued, 365);
-    const QByteArray forms[] = {der, pemOf(der), der.toBase64(), pemOf(der).mid(28).replace("-----END CERTIFICATE-----\n", "")};
+    const QByteArray forms[] = {der, pemOf(der), der.toBase64(),
+                                pemOf(der).mid(28).replace("-----END CERTIFICATE-----\n", "")};
     for (const QByteArray& form : forms) {
         const KeyCertificate cert = parseKeyCertificate(form);
         EXPECT_EQ(cert.commonName, QStringLiteral("110101123456788"));
@@ -44,8 +45,9 @@ TEST_F(KeyCert, SameCertificateInEveryFormGivesTheSameResult) {
 
 TEST_F(KeyCert, RefusesWhatIsNoCertificate) {
     const QByteArray der = makeCertificateDer(QStringLiteral("110101123456788"), issued, 365);
-    const QByteArray bad[] = {QByteArray(), QByteArray("这不是证书\n").append(QByteArray(20, 'x')), der.left(der.size() - 10),
-                              der + QByteArray(4096 - der.size() + 1, '\0'), QByteArray(4097, 'A')};
+    const QByteArray bad[] = {QByteArray(), QByteArray("这不是证书\n").append(QByteArray(20, 'x')),
+                              der.left(der.size() - 10), der + QByteArray(4096 - der.size() + 1, '\0'),
+                              QByteArray(4097, 'A')};
     for (const QByteArray& bytes : bad) EXPECT_THROW(parseKeyCertificate(bytes), KeyCertError) << bytes.size();
     EXPECT_THROW(readKeyCertificate(dir.filePath(QStringLiteral("missing.dat"))), KeyCertError);
 }

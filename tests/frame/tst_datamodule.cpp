@@ -36,10 +36,12 @@ protected:
         Clock::reset();
     }
 
-    void addInvoice(const QString& sy, const QString& mw, double sl, const QString& kprq = QStringLiteral("2026-11-03 00:00:00")) {
-        dm->ADOConnection1->exec(QStringLiteral("INSERT INTO dktemp (fpdm, fphm, sy, mw, sl, kprq, jg, jhjje, jhjse, xfdjh) "
-                                                "VALUES ('1100000000', ?, ?, ?, ?, ?, '06', 100.5, 17, '310101987654321')"),
-                                 {sy.right(8), sy, mw, sl, kprq});
+    void addInvoice(const QString& sy, const QString& mw, double sl,
+                    const QString& kprq = QStringLiteral("2026-11-03 00:00:00")) {
+        dm->ADOConnection1->exec(
+            QStringLiteral("INSERT INTO dktemp (fpdm, fphm, sy, mw, sl, kprq, jg, jhjje, jhjse, xfdjh) "
+                           "VALUES ('1100000000', ?, ?, ?, ?, ?, '06', 100.5, 17, '310101987654321')"),
+            {sy.right(8), sy, mw, sl, kprq});
     }
 
     TestProgramFolder folder;
@@ -56,7 +58,8 @@ TEST_F(DataModuleTest, ConnectsTheEnterpriseAndOpensItsDataSets) {
                          dm->dd_charinfo, dm->dd_jiaquan, dm->dd_region, dm->dd_rizi})
         EXPECT_TRUE(set->isActive()) << set->name().toStdString();
     EXPECT_TRUE(dm->ds_user->locate(QStringLiteral("f_user"), QStringLiteral("ADMIN")));
-    EXPECT_TRUE(TDataModule1::VerifyPassword(QStringLiteral("804917"), dm->ds_user->text(QStringLiteral("f_password"))));
+    EXPECT_TRUE(
+        TDataModule1::VerifyPassword(QStringLiteral("804917"), dm->ds_user->text(QStringLiteral("f_password"))));
     EXPECT_EQ(DataModule1, dm.get());
 }
 
@@ -143,11 +146,12 @@ TEST_F(DataModuleTest, CorrectionWindowCipherLinesFollowTheCipherLength) {
     dm->connectEnterprise();
     DataModuleCouplings couplings(dm.get());
     FakeWindow edit("frm_edit");
-    QLineEdit* lines[] = {edit.add<QLineEdit>("Edit_mw1"), edit.add<QLineEdit>("Edit_mw2"), edit.add<QLineEdit>("Edit_mw3"),
-                          edit.add<QLineEdit>("Edit_mw4")};
+    QLineEdit* lines[] = {edit.add<QLineEdit>("Edit_mw1"), edit.add<QLineEdit>("Edit_mw2"),
+                          edit.add<QLineEdit>("Edit_mw3"), edit.add<QLineEdit>("Edit_mw4")};
     auto* picker = edit.add<QDateTimeEdit>("DTP1");
     auto* rates = edit.add<QComboBox>("dbe_sl");
-    rates->addItems({QStringLiteral("17"), QStringLiteral("13"), QStringLiteral("11"), QStringLiteral("10"), QStringLiteral("6")});
+    rates->addItems(
+        {QStringLiteral("17"), QStringLiteral("13"), QStringLiteral("11"), QStringLiteral("10"), QStringLiteral("6")});
 
     auto cipher = [](int length) {
         QString text;
@@ -160,7 +164,8 @@ TEST_F(DataModuleTest, CorrectionWindowCipherLinesFollowTheCipherLength) {
     };
     const Case cases[] = {{84, 21}, {85, 27}, {108, 27}, {109, 28}, {112, 28}};
     int n = 0;
-    for (const Case& c : cases) addInvoice(QStringLiteral("26110001%1A01010").arg(++n, 2, 10, QLatin1Char('0')), cipher(c.length), 17);
+    for (const Case& c : cases)
+        addInvoice(QStringLiteral("26110001%1A01010").arg(++n, 2, 10, QLatin1Char('0')), cipher(c.length), 17);
     dm->dd_dktemp->requery();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -177,12 +182,13 @@ TEST_F(DataModuleTest, CorrectionWindowRateFollowsOnlyTheListedRates) {
     DataModuleCouplings couplings(dm.get());
     FakeWindow edit("frm_edit");
     auto* rates = edit.add<QComboBox>("dbe_sl");
-    rates->addItems({QStringLiteral("17"), QStringLiteral("13"), QStringLiteral("11"), QStringLiteral("10"), QStringLiteral("6"),
-                     QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3")});
+    rates->addItems({QStringLiteral("17"), QStringLiteral("13"), QStringLiteral("11"), QStringLiteral("10"),
+                     QStringLiteral("6"), QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3")});
     const double stored[] = {13, 11, 10, 5, 3, 17};
     const char* shown[] = {"13", "13", "10", "10", "10", "17"};
     int n = 0;
-    for (double rate : stored) addInvoice(QStringLiteral("26110001%1A01010").arg(++n, 2, 10, QLatin1Char('0')), QString(), rate);
+    for (double rate : stored)
+        addInvoice(QStringLiteral("26110001%1A01010").arg(++n, 2, 10, QLatin1Char('0')), QString(), rate);
     dm->dd_dktemp->requery();
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(rates->currentText(), QLatin1String(shown[i])) << "stored rate " << stored[i];
@@ -211,11 +217,12 @@ TEST_F(DataModuleTest, ImportWindowComparesTheStoredInvoiceWithTheStagedResult) 
     addInvoice(QStringLiteral("2611000101A01010"), mw, 17);
     addInvoice(QStringLiteral("2611000102A01010"), mw, 17, QStringLiteral("2026-10-09 00:00:00"));
     // Staged: the first invoice with another amount and third cipher line, then one that matches nothing.
-    dm->ADOConnection1->exec(QStringLiteral("INSERT INTO dkdatain (sy, fpdm, fphm, jhjje, jhjse, xfdjh, kprq, mw) VALUES "
-                                            "('2611000101a01010', '1100000000', '01A01010', 99, 17, '310101987654321', "
-                                            "'2026-11-03 00:00:00', ?), "
-                                            "('2611999999A01010', '1', '2', 0, 0, '', '2026-01-01 00:00:00', '')"),
-                             {mw.left(42) + QString(21, QLatin1Char('9')) + mw.right(21)});
+    dm->ADOConnection1->exec(
+        QStringLiteral("INSERT INTO dkdatain (sy, fpdm, fphm, jhjje, jhjse, xfdjh, kprq, mw) VALUES "
+                       "('2611000101a01010', '1100000000', '01A01010', 99, 17, '310101987654321', "
+                       "'2026-11-03 00:00:00', ?), "
+                       "('2611999999A01010', '1', '2', 0, 0, '', '2026-01-01 00:00:00', '')"),
+        {mw.left(42) + QString(21, QLatin1Char('9')) + mw.right(21)});
     dm->ADOConnection1->exec(QStringLiteral("UPDATE dktemp SET fphm = substr(sy, 9)"));
     dm->dd_dktemp2->requery();
     dm->dd_dktemp2->last();  // on the second invoice before the import window looks

@@ -18,7 +18,9 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
 
 QString typeOf(const QString& file, const QString& table, const QString& column) {
     Connection conn(QStringLiteral("check"));
@@ -34,10 +36,11 @@ protected:
 
 TEST_F(Compaction, KeepsNameAndRowsAndLeavesNoCopy) {
     const QString file = dir.filePath(QStringLiteral("9144.dat"));
-    ASSERT_TRUE(makeSqliteFile(file, {QStringLiteral("CREATE TABLE t (a TEXT)"),
-                                      QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                                                     "INSERT INTO t SELECT printf('%0500d', i) FROM n"),
-                                      QStringLiteral("DELETE FROM t WHERE rowid > 10")}));
+    ASSERT_TRUE(makeSqliteFile(
+        file, {QStringLiteral("CREATE TABLE t (a TEXT)"),
+               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                              "INSERT INTO t SELECT printf('%0500d', i) FROM n"),
+               QStringLiteral("DELETE FROM t WHERE rowid > 10")}));
     const qint64 before = QFileInfo(file).size();
     CompactDataFile(file);
     EXPECT_LT(QFileInfo(file).size(), before);
@@ -87,10 +90,12 @@ TEST_F(Upgrades, OlderDataFileGainsWideTaxIdsAndMemoCiphersWithItsRows) {
         file, {QStringLiteral("CREATE TABLE dktemp (fpdm VARCHAR(10), fphm VARCHAR(8), xfdjh CHAR(15) COLLATE NOCASE, "
                               "nsdjh VARCHAR(15), mw VARCHAR(255), sy VARCHAR(16))"),
                QStringLiteral("CREATE INDEX dktemp_sy ON dktemp (sy)"),
-               QStringLiteral("CREATE TABLE dkdatain (sy VARCHAR(31), xfdjh VARCHAR(15), nsdjh VARCHAR(15), mw VARCHAR(255))"),
+               QStringLiteral(
+                   "CREATE TABLE dkdatain (sy VARCHAR(31), xfdjh VARCHAR(15), nsdjh VARCHAR(15), mw VARCHAR(255))"),
                QStringLiteral("INSERT INTO dktemp VALUES ('1100000000', '00000001', '110101123456789', "
                               "'310101987654321', '<<>>+-*/0123', '2612000101A01010')"),
-               QStringLiteral("INSERT INTO dkdatain VALUES ('2612000101A01010', '110101123456789', '310101987654321', 'x')")}));
+               QStringLiteral(
+                   "INSERT INTO dkdatain VALUES ('2612000101A01010', '110101123456789', '310101987654321', 'x')")}));
     dbmaintenance::upgradeDataFile(file);
 
     EXPECT_TRUE(messages.shown().isEmpty());
@@ -99,12 +104,15 @@ TEST_F(Upgrades, OlderDataFileGainsWideTaxIdsAndMemoCiphersWithItsRows) {
         EXPECT_EQ(typeOf(file, QLatin1String(table), QStringLiteral("nsdjh")), QStringLiteral("VARCHAR(20)")) << table;
         EXPECT_EQ(typeOf(file, QLatin1String(table), QStringLiteral("mw")), QStringLiteral("TEXT")) << table;
     }
-    EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT fpdm || fphm || xfdjh || nsdjh || mw || sy FROM dktemp")).toString(),
-              QStringLiteral("110000000000000001110101123456789310101987654321<<>>+-*/01232612000101A01010"));
+    EXPECT_EQ(
+        sqliteScalar(file, QStringLiteral("SELECT fpdm || fphm || xfdjh || nsdjh || mw || sy FROM dktemp")).toString(),
+        QStringLiteral("110000000000000001110101123456789310101987654321<<>>+-*/01232612000101A01010"));
     // Constraints and indexes of the old table survive the rebuild.
-    EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'dktemp_sy'")).toInt(), 1);
+    EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'dktemp_sy'")).toInt(),
+              1);
     EXPECT_TRUE(sqliteScalar(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'dktemp'"))
-                    .toString().contains(QLatin1String("COLLATE NOCASE")));
+                    .toString()
+                    .contains(QLatin1String("COLLATE NOCASE")));
     EXPECT_EQ(sqliteScalar(file, QStringLiteral("PRAGMA user_version")).toInt(), dbmaintenance::currentLayout);
     // A value the old width refused fits now.
     EXPECT_TRUE(makeSqliteFile(file, {QStringLiteral("UPDATE dktemp SET xfdjh = '12345678901234567890'")}));
@@ -113,9 +121,11 @@ TEST_F(Upgrades, OlderDataFileGainsWideTaxIdsAndMemoCiphersWithItsRows) {
 TEST_F(Upgrades, CurrentLayoutIsLeftAlone) {
     TestProgramFolder folder;
     const QString file = folder.file(QStringLiteral("mfcbuild.dll"));
-    const QString before = sqliteScalar(file, QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString();
+    const QString before =
+        sqliteScalar(file, QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString();
     dbmaintenance::upgradeTemplates(folder.path());
-    EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString(), before);
+    EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString(),
+              before);
     EXPECT_EQ(typeOf(file, QStringLiteral("dktemp"), QStringLiteral("xfdjh")), QStringLiteral("CHAR(20)"));
     EXPECT_TRUE(messages.shown().isEmpty());
 }
@@ -153,7 +163,8 @@ TEST_F(Upgrades, OlderSystemDatabaseGainsSettingsColumnsOnce) {
                                          "f_scan_para || '/' || ifnull(f_fpdm, 'null') FROM qvsys"))
                   .toString(),
               QStringLiteral("128/0/0/0/null"));
-    EXPECT_EQ(dbmaintenance::declaredType(conn, QStringLiteral("qvsys"), QStringLiteral("f_scan_para")), QStringLiteral("CHAR(1)"));
+    EXPECT_EQ(dbmaintenance::declaredType(conn, QStringLiteral("qvsys"), QStringLiteral("f_scan_para")),
+              QStringLiteral("CHAR(1)"));
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ void registerFakeWindows() {
     }
     registerChildWindow({QStringLiteral("frm_sdlr"), [] {
                              auto* w = new FakeChild;
-                             for (const char* field : {"edit_mw1", "edit_mw2", "edit_mw3", "edit_mw4", "Edit_fpdm", "Edit_fphm",
-                                                       "Edit_je", "Edit_se", "Edit_xfdjh"}) {
+                             for (const char* field : {"edit_mw1", "edit_mw2", "edit_mw3", "edit_mw4", "Edit_fpdm",
+                                                       "Edit_fphm", "Edit_je", "Edit_se", "Edit_xfdjh"}) {
                                  auto* edit = new QLineEdit(w);
                                  edit->setObjectName(QLatin1String(field));
                              }
@@ -91,8 +91,10 @@ protected:
     QString statusPanel(int i) { return mw->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i))->text(); }
     void click(const char* button) { mw->findChild<QToolButton*>(QLatin1String(button))->click(); }
     void addInvoice(const QString& rzrq, const QString& jg, int ybs, double je, double se) {
-        dm->ADOConnection1->exec(QStringLiteral("INSERT INTO dktemp (fpdm, fphm, rzrq, jg, ybs, jhjje, jhjse) VALUES ('1', '2', ?, ?, ?, ?, ?)"),
-                                 {rzrq, jg, ybs, je, se});
+        dm->ADOConnection1->exec(
+            QStringLiteral(
+                "INSERT INTO dktemp (fpdm, fphm, rzrq, jg, ybs, jhjje, jhjse) VALUES ('1', '2', ?, ?, ?, ?, ?)"),
+            {rzrq, jg, ybs, je, se});
     }
     QStringList logRows() {
         QStringList rows;
@@ -163,7 +165,8 @@ TEST_F(MainWindowTest, ChildWindowRule) {
             } else {
                 mw->openChildWindow(name);
                 before = mw->childWindow(name);
-                if (c.filled) before->findChild<QLineEdit*>(QStringLiteral("Edit_fphm"))->setText(QStringLiteral("12345678"));
+                if (c.filled)
+                    before->findChild<QLineEdit*>(QStringLiteral("Edit_fphm"))->setText(QStringLiteral("12345678"));
             }
         }
         messages.clear();
@@ -180,8 +183,12 @@ TEST_F(MainWindowTest, ChildWindowRule) {
         }
         EXPECT_EQ(openWindows().join(QLatin1Char(',')).toStdString(), c.windowsAfter);
         // Pressing the active window's own button gives a fresh, empty window.
-        if (c.active && QLatin1String(c.active) == QLatin1String("frm_sdlr") && QLatin1String(c.button) == QLatin1String("Sbtn_sdlr")) {
-            EXPECT_TRUE(mw->childWindow(QStringLiteral("frm_sdlr"))->findChild<QLineEdit*>(QStringLiteral("Edit_fphm"))->text().isEmpty());
+        if (c.active && QLatin1String(c.active) == QLatin1String("frm_sdlr") &&
+            QLatin1String(c.button) == QLatin1String("Sbtn_sdlr")) {
+            EXPECT_TRUE(mw->childWindow(QStringLiteral("frm_sdlr"))
+                            ->findChild<QLineEdit*>(QStringLiteral("Edit_fphm"))
+                            ->text()
+                            .isEmpty());
         }
         mw.reset();
     }
@@ -207,12 +214,14 @@ TEST_F(MainWindowTest, OtherChildrenStayOpen) {
     mw->addChild(scan);
     messages.answer(MsgAnswer::Ok);
     click("Sbtn_datain");
-    EXPECT_EQ(openWindows(), (QStringList{QStringLiteral("frm_DataIn"), QStringLiteral("frm_scan0002"), QStringLiteral("frm_user")}));
+    EXPECT_EQ(openWindows(),
+              (QStringList{QStringLiteral("frm_DataIn"), QStringLiteral("frm_scan0002"), QStringLiteral("frm_user")}));
 }
 
 TEST_F(MainWindowTest, MonthStatisticsAroundTheMonthEnd) {
     Clock::setFixed(QDateTime(QDate(2026, 12, 1), QTime(0, 5, 0)));
-    addInvoice(QStringLiteral("2026-11-30 00:00:00"), QStringLiteral("06"), 0, 1000, 170);  // stored at 23:59 last month
+    addInvoice(QStringLiteral("2026-11-30 00:00:00"), QStringLiteral("06"), 0, 1000,
+               170);  // stored at 23:59 last month
     addInvoice(QStringLiteral("2026-12-01 00:00:00"), QStringLiteral("06"), 0, 100.005, 17.004);
     addInvoice(QStringLiteral("2026-12-01 00:00:00"), QStringLiteral("02"), 1, 200, 34);
     addInvoice(QStringLiteral("2026-11-30 00:00:00"), QStringLiteral("00"), 1, 50, 8.5);
@@ -278,28 +287,34 @@ TEST_F(MainWindowTest, RightsDisableButtonsExceptForAdmin) {
     dm->UserCode = QStringLiteral("clerk");
     dm->PowerQuery = true;
     start();
-    const std::pair<const char*, bool> expected[] = {{"Sbtn_scan", false}, {"Sbtn_query", true},  {"Sbtn_datain", false},
-                                                     {"Sbtn_print", false}, {"Sbtn_sdlr", false}, {"Sbtn_sysconf", false},
-                                                     {"Sbtn_user", true},   {"Sbtn_che", true}};
+    const std::pair<const char*, bool> expected[] = {
+        {"Sbtn_scan", false}, {"Sbtn_query", true},    {"Sbtn_datain", false}, {"Sbtn_print", false},
+        {"Sbtn_sdlr", false}, {"Sbtn_sysconf", false}, {"Sbtn_user", true},    {"Sbtn_che", true}};
     for (const auto& [name, enabled] : expected)
         EXPECT_EQ(mw->findChild<QToolButton*>(QLatin1String(name))->isEnabled(), enabled) << name;
     mw.reset();
     dm->UserCode = QStringLiteral("admin");
     dm->PowerQuery = false;
     start();
-    for (const auto& [name, enabled] : expected) EXPECT_TRUE(mw->findChild<QToolButton*>(QLatin1String(name))->isEnabled()) << name;
+    for (const auto& [name, enabled] : expected)
+        EXPECT_TRUE(mw->findChild<QToolButton*>(QLatin1String(name))->isEnabled()) << name;
 }
 
 TEST_F(MainWindowTest, IndexKeysOfTheEarliestLayoutAreRepairedOnce) {
     // Characters 10-15 of the tax id stood where volume and page stand now.
-    dm->ADOConnection1->exec(QStringLiteral("INSERT INTO dktemp (sy) VALUES ('2611456789A1B2C3'), ('2611000101A1B2C3')"));
+    dm->ADOConnection1->exec(
+        QStringLiteral("INSERT INTO dktemp (sy) VALUES ('2611456789A1B2C3'), ('2611000101A1B2C3')"));
     start();
-    EXPECT_EQ(dm->ADOConnection1->scalar(QStringLiteral("SELECT group_concat(sy) FROM (SELECT sy FROM dktemp ORDER BY rowid)")).toString(),
+    EXPECT_EQ(dm->ADOConnection1
+                  ->scalar(QStringLiteral("SELECT group_concat(sy) FROM (SELECT sy FROM dktemp ORDER BY rowid)"))
+                  .toString(),
               QStringLiteral("2611A1B2C3000000,2611000101A1B2C3"));
     mw.reset();
     dm->ADOConnection1->exec(QStringLiteral("INSERT INTO dktemp (sy) VALUES ('2612456789000001')"));
     start();
-    EXPECT_EQ(dm->ADOConnection1->scalar(QStringLiteral("SELECT count(*) FROM dktemp WHERE sy = '2612456789000001'")).toInt(), 1);
+    EXPECT_EQ(
+        dm->ADOConnection1->scalar(QStringLiteral("SELECT count(*) FROM dktemp WHERE sy = '2612456789000001'")).toInt(),
+        1);
 }
 
 TEST_F(MainWindowTest, ActiveChildNamesTheFunctionInTheCaption) {
@@ -324,7 +339,10 @@ TEST_F(MainWindowTest, FirstUseOpensTheSettings) {
     start();
     mw->Timer3Timer();
     ASSERT_NE(mw->childWindow(QStringLiteral("frm_sysconf")), nullptr);
-    EXPECT_EQ(mw->childWindow(QStringLiteral("frm_sysconf"))->findChild<QComboBox*>(QStringLiteral("cbo_type"))->currentIndex(), 3);
+    EXPECT_EQ(mw->childWindow(QStringLiteral("frm_sysconf"))
+                  ->findChild<QComboBox*>(QStringLiteral("cbo_type"))
+                  ->currentIndex(),
+              3);
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().text, QStringLiteral("第一次使用本机构，请先进行系统设置"));
     EXPECT_EQ(messages.last().caption, QStringLiteral("提示"));

@@ -5,8 +5,8 @@
 #include <QSqlQuery>
 
 #include "connection.h"
-#include "dataset.h"
 #include "datamodule.h"
+#include "dataset.h"
 #include "passwordhash.h"
 #include "testprogramfolder.h"
 
@@ -78,8 +78,11 @@ TEST_F(Schema, PrintScratchTableMatchesInvoiceTable) {
 TEST_F(Schema, TaxIdsOperatorCodesAndKeysCompareWithoutCase) {
     Connection conn(QStringLiteral("schema"));
     ASSERT_TRUE(conn.open(folder.file(QStringLiteral("mfcbuild.dll"))));
-    conn.exec(QStringLiteral("INSERT INTO dktemp (fpdm, fphm, sy, xfdjh) VALUES ('1100000000', '00000001', '2612A00101AB1234', 'abc')"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT count(*) FROM dktemp WHERE sy = '2612a00101ab1234' AND xfdjh = 'ABC'")).toInt(), 1);
+    conn.exec(QStringLiteral(
+        "INSERT INTO dktemp (fpdm, fphm, sy, xfdjh) VALUES ('1100000000', '00000001', '2612A00101AB1234', 'abc')"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT count(*) FROM dktemp WHERE sy = '2612a00101ab1234' AND xfdjh = 'ABC'"))
+                  .toInt(),
+              1);
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT count(*) FROM qv_user WHERE f_user = 'ADMIN'")).toInt(), 1);
     EXPECT_THROW(conn.exec(QStringLiteral("INSERT INTO qv_user (f_user) VALUES ('Admin')")), DbError);
 }
@@ -107,19 +110,22 @@ TEST_F(Schema, QueriesOnInvoicesUseIndexes) {
 TEST_F(Schema, InstalledRows) {
     Connection build(QStringLiteral("schema"));
     ASSERT_TRUE(build.open(folder.file(QStringLiteral("mfcbuild.dll"))));
-    const QString adminHash = build.scalar(QStringLiteral("SELECT f_password FROM qv_user WHERE f_user = 'admin'")).toString();
+    const QString adminHash =
+        build.scalar(QStringLiteral("SELECT f_password FROM qv_user WHERE f_user = 'admin'")).toString();
     EXPECT_TRUE(passwordhash::verify(QStringLiteral("804917"), adminHash));
     EXPECT_FALSE(adminHash.contains(QLatin1String("804917")));
-    EXPECT_EQ(build.scalar(QStringLiteral("SELECT group_concat(id || '=' || mc, ',') FROM (SELECT * FROM jgmc ORDER BY id)"))
-                  .toString()
-                  .toStdString(),
-              "00=认证通过,01=确认通过,02=认证未通过,03=本月已认证,04=资格认定前,06=待认证");
+    EXPECT_EQ(
+        build.scalar(QStringLiteral("SELECT group_concat(id || '=' || mc, ',') FROM (SELECT * FROM jgmc ORDER BY id)"))
+            .toString()
+            .toStdString(),
+        "00=认证通过,01=确认通过,02=认证未通过,03=本月已认证,04=资格认定前,06=待认证");
     EXPECT_EQ(build.scalar(QStringLiteral("SELECT count(*) FROM dktemp")).toInt(), 0);
 
     Connection system(QStringLiteral("schema2"));
     ASSERT_TRUE(system.open(folder.file(QStringLiteral("Mfcqv.dll"))));
     EXPECT_EQ(system.scalar(QStringLiteral("SELECT count(*) FROM pass")).toInt(), 1);
-    EXPECT_TRUE(passwordhash::verify(QStringLiteral("804917"), system.scalar(QStringLiteral("SELECT f_pass FROM pass")).toString()));
+    EXPECT_TRUE(passwordhash::verify(QStringLiteral("804917"),
+                                     system.scalar(QStringLiteral("SELECT f_pass FROM pass")).toString()));
     EXPECT_EQ(system.scalar(QStringLiteral("SELECT count(*) FROM qvsys")).toInt(), 0);
 }
 
@@ -131,8 +137,11 @@ TEST_F(Schema, RegionTablesGiveTheOrganisationCodeCheck) {
     auto check = [&](const QString& code) {
         int sum = 0;
         for (int i = 0; i < 8; ++i) {
-            const int value = region.scalar(QStringLiteral("SELECT name FROM charinfo WHERE id = ?"), {code.mid(i, 1)}).toInt();
-            const int weight = region.scalar(QStringLiteral("SELECT name FROM jiaquan WHERE id = ?"), {QString::number(i + 1)}).toInt();
+            const int value =
+                region.scalar(QStringLiteral("SELECT name FROM charinfo WHERE id = ?"), {code.mid(i, 1)}).toInt();
+            const int weight =
+                region.scalar(QStringLiteral("SELECT name FROM jiaquan WHERE id = ?"), {QString::number(i + 1)})
+                    .toInt();
             sum += value * weight;
         }
         const int c = 11 - sum % 11;
@@ -141,7 +150,8 @@ TEST_F(Schema, RegionTablesGiveTheOrganisationCodeCheck) {
     EXPECT_EQ(check(QStringLiteral("12345678")), QStringLiteral("8"));
     EXPECT_EQ(check(QStringLiteral("D2143569")), QStringLiteral("X"));
     EXPECT_EQ(region.scalar(QStringLiteral("SELECT count(*) FROM charinfo")).toInt(), 36);
-    EXPECT_EQ(region.scalar(QStringLiteral("SELECT name FROM charinfo WHERE id = 'z'")).toString(), QStringLiteral("35"));
+    EXPECT_EQ(region.scalar(QStringLiteral("SELECT name FROM charinfo WHERE id = 'z'")).toString(),
+              QStringLiteral("35"));
     EXPECT_GT(region.scalar(QStringLiteral("SELECT count(*) FROM RegionMas")).toInt(), 0);
 }
 

@@ -27,7 +27,9 @@ using settings::Baseline;
 using settings::Form;
 using settings::Parameters;
 
-QByteArray certificateFor(const QString& commonName) { return makeCertificateDer(commonName); }
+QByteArray certificateFor(const QString& commonName) {
+    return makeCertificateDer(commonName);
+}
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);

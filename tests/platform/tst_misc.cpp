@@ -221,8 +221,9 @@ TEST(AdminRights, OnlyWindowsSevenAsksForAdministratorRights) {
         bool needed;
     };
     const Case cases[] = {
-        {"winnt", "6.1.7601", true}, {"winnt", "6.1", true},   {"winnt", "10.0.19045", false},
-        {"winnt", "6.2.9200", false}, {"linux", "6.1.0-28-amd64", false}, {"winnt", "garbage", false},
+        {"winnt", "6.1.7601", true},        {"winnt", "6.1", true},
+        {"winnt", "10.0.19045", false},     {"winnt", "6.2.9200", false},
+        {"linux", "6.1.0-28-amd64", false}, {"winnt", "garbage", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(adminrights::needsAdministrator(QLatin1String(c.type), QLatin1String(c.version)), c.needed)

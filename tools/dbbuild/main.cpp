@@ -38,15 +38,19 @@ bool tableExists(sqlite3* db, const char* table) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return fail(QStringLiteral("usage: dbbuild <output> <source.sql> [--admin-password P] [--branch-password P]"));
+    if (argc < 3)
+        return fail(QStringLiteral("usage: dbbuild <output> <source.sql> [--admin-password P] [--branch-password P]"));
     const QString output = QString::fromLocal8Bit(argv[1]);
     const QString source = QString::fromLocal8Bit(argv[2]);
     QString adminPassword, branchPassword;
     for (int i = 3; i + 1 < argc; i += 2) {
         const QByteArray option = argv[i];
-        if (option == "--admin-password") adminPassword = QString::fromLocal8Bit(argv[i + 1]);
-        else if (option == "--branch-password") branchPassword = QString::fromLocal8Bit(argv[i + 1]);
-        else return fail(QStringLiteral("unknown option ") + QString::fromLocal8Bit(option));
+        if (option == "--admin-password")
+            adminPassword = QString::fromLocal8Bit(argv[i + 1]);
+        else if (option == "--branch-password")
+            branchPassword = QString::fromLocal8Bit(argv[i + 1]);
+        else
+            return fail(QStringLiteral("unknown option ") + QString::fromLocal8Bit(option));
     }
 
     QFile sqlFile(source);
@@ -57,7 +61,8 @@ int main(int argc, char** argv) {
     const QString partial = output + QStringLiteral(".part");
     QFile::remove(partial);
     sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(partial).constData(), &db) != SQLITE_OK) return fail(QStringLiteral("cannot create ") + partial);
+    if (sqlite3_open(QFile::encodeName(partial).constData(), &db) != SQLITE_OK)
+        return fail(QStringLiteral("cannot create ") + partial);
 
     char* error = nullptr;
     bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) == SQLITE_OK;
@@ -68,7 +73,8 @@ int main(int argc, char** argv) {
         return fail(source + QStringLiteral(": ") + text);
     }
     if (ok && tableExists(db, "qv_user") && !adminPassword.isEmpty())
-        ok = execBound(db, "UPDATE qv_user SET f_password = ? WHERE f_user = 'admin'", passwordhash::hash(adminPassword));
+        ok = execBound(db, "UPDATE qv_user SET f_password = ? WHERE f_user = 'admin'",
+                       passwordhash::hash(adminPassword));
     if (ok && tableExists(db, "pass") && !branchPassword.isEmpty())
         ok = execBound(db, "UPDATE pass SET f_pass = ?", passwordhash::hash(branchPassword));
     if (ok) ok = sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK;
