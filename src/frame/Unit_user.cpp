@@ -110,6 +110,7 @@ QWidget* Tfrm_user::buildListPage() {
     auto* model = new DataSetModel(ADOQuery_user_list);
     model->setColumns(columns);
     bindGridToDataSet(DBGridEh1, model);
+    addGridFind(DBGridEh1);
 
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(toolbar);

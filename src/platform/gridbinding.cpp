@@ -1,12 +1,14 @@
 #include "gridbinding.h"
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QTableView>
 #include <memory>
 
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "messageservice.h"
+#include "silentabort.h"
 
 void bindGridToDataSet(QTableView* grid, DataSetModel* model) {
     model->setParent(grid);
@@ -51,4 +53,51 @@ void bindGridToDataSet(QTableView* grid, DataSetModel* model) {
                      });
 
     showCurrent();
+}
+
+namespace {
+
+void findInGrid(QTableView* grid) {
+    QAbstractItemModel* model = grid->model();
+    if (!model || model->rowCount() == 0) return;
+    const auto text =
+        MessageService::instance().inputBox(QStringLiteral("查找"), QStringLiteral("查找内容:"), QString(), false);
+    if (!text || text->isEmpty()) return;
+    const int rows = model->rowCount();
+    const int start = grid->currentIndex().isValid() ? grid->currentIndex().row() + 1 : 0;
+    for (int i = 0; i < rows; ++i) {
+        const int row = (start + i) % rows;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex cell = model->index(row, column);
+            if (model->data(cell).toString().contains(*text, Qt::CaseInsensitive)) {
+                grid->setCurrentIndex(cell);
+                return;
+            }
+        }
+    }
+    msg::info(QStringLiteral("查找"), QStringLiteral("没有找到“%1”").arg(*text));
+}
+
+// Ctrl+F on the grid itself, whether or not its window is the active one.
+class GridFindKey : public QObject {
+public:
+    explicit GridFindKey(QTableView* grid) : QObject(grid), m_grid(grid) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Find)) {
+            runGuarded([this] { findInGrid(m_grid); });
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* m_grid;
+};
+
+}  // namespace
+
+void addGridFind(QTableView* grid) {
+    grid->installEventFilter(new GridFindKey(grid));
 }

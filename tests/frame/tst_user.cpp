@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include "Unit_mdi.h"
@@ -103,6 +104,23 @@ TEST_F(OperatorsTest, OpensOnTheListOrderedByCode) {
                                    "是否可导入", "是否可打印", "是否可备份", "是否可手动录入", "是否可恢复",
                                    "是否可删除", "是否可参数设置"}));
     EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(OperatorsTest, GridFindMovesToTheNextRowHoldingTheText) {
+    open();
+    auto* grid = control<QTableView>(QStringLiteral("DBGridEh1"));
+    window->show();
+    grid->setFocus();
+    messages.answerInput(QStringLiteral("王"));
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(window->list()->text(QStringLiteral("f_user")), QStringLiteral("op1"));
+    messages.answerInput(QStringLiteral("ADM"));  // case does not count; the search wraps round
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(window->list()->text(QStringLiteral("f_user")), QStringLiteral("admin"));
+    messages.answerInput(QStringLiteral("nobody"));
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(messages.last().text, QStringLiteral("没有找到“nobody”"));
+    EXPECT_EQ(window->list()->text(QStringLiteral("f_user")), QStringLiteral("admin"));
 }
 
 TEST_F(OperatorsTest, RightsRoundTripKeepsTheRestoreRight) {
