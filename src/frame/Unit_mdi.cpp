@@ -149,7 +149,7 @@ void Tfrm_mdi::buildControls() {
     m_panel1->setFixedWidth(100);
     m_panel1->setFrameShape(QFrame::StyledPanel);
     auto* tools = new QVBoxLayout(m_panel1);
-    tools->setContentsMargins(4, 8, 4, 8);
+    tools->setContentsMargins(4, 8, 10, 8);
     for (const ToolButtonEntry& entry : toolButtons) {
         QToolButton* button =
             addToolButton(entry.name, QString::fromUtf8(entry.caption), QString::fromUtf8(entry.hint));
@@ -174,9 +174,9 @@ void Tfrm_mdi::buildControls() {
     tools->addWidget(contact);
     m_marker = new QFrame(m_panel1);
     m_marker->setObjectName(QStringLiteral("shp_left"));
-    m_marker->setFrameShape(QFrame::HLine);
-    m_marker->setLineWidth(3);
-    m_marker->setGeometry(2, 0, 96, 4);
+    // A short bar in the strip beside the buttons.
+    m_marker->setStyleSheet(QStringLiteral("background-color: rgb(39, 64, 150);"));
+    m_marker->setGeometry(91, 0, 8, 4);
     m_marker->hide();
     row->addWidget(m_panel1);
 
