@@ -3,11 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "clock.h"
 #include "connection.h"
+#include "datamodule.h"
 #include "dataset.h"
 #include "monthstatistics.h"
 
@@ -78,6 +80,32 @@ void LocateByIndexKey(benchmark::State& state) {
     }
 }
 BENCHMARK(LocateByIndexKey)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The sign-in's part on the data files: upgrades checked, the data module's sets opened.
+void ConnectEnterprise(benchmark::State& state) {
+    Fixture& f = fixture(int(state.range(0)));
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("data"));
+    const QString taxId = QStringLiteral("110101123456789");
+    f.conn.close();
+    QFile::copy(f.path, folder.filePath(QStringLiteral("data/") + taxId + QStringLiteral(".dat")));
+    f.conn.open(f.path);
+    for (const char* name : {"mfcbuildb.dll", "mfcdou.dll"}) {
+        const QString target = QLatin1String(name) == QLatin1String("mfcbuildb.dll")
+                                   ? folder.filePath(QStringLiteral("data/") + taxId + QStringLiteral("b.dat"))
+                                   : folder.filePath(QLatin1String(name));
+        QFile::copy(QStringLiteral(STAGED_APP_DIR "/") + QLatin1String(name), target);
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    TDataModule1 dm(folder.path());
+    dm.AppPath = folder.path() + QLatin1Char('/');
+    dm.CurNsdjh = taxId;
+    for (auto _ : state) {
+        dm.connectEnterprise();
+        benchmark::DoNotOptimize(dm.dd_dktemp->recordCount());
+    }
+}
+BENCHMARK(ConnectEnterprise)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
