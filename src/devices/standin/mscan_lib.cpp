@@ -12,16 +12,8 @@ std::unique_ptr<standin::PageSource> source;
 STANDIN_EXPORT int32_t InitializeScanner(void);
 
 STANDIN_EXPORT int32_t InitializeScanner(void) {
-    try {
-        const QString folder = standin::libraryFolder(reinterpret_cast<const void*>(&InitializeScanner));
-        if (!source) source = standin::makePageSource(folder);
-        if (source && source->open() != 0) source.reset();
-        // Without a source scan calls answer as an unconnected scanner does.
-        if (!source) return -1;
-        return standin::configuredModel(folder, QStringLiteral("MScan"), 193);
-    } catch (...) {
-        return -1;
-    }
+    return standin::initializeScanner(source, reinterpret_cast<const void*>(&InitializeScanner),
+                                      QStringLiteral("MScan"), 193);
 }
 
 STANDIN_EXPORT int32_t MScan(TMScanParams params) {

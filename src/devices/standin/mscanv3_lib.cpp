@@ -29,16 +29,8 @@ int32_t scanOne(const TMScanV3Params* params, bool feeder) {
 STANDIN_EXPORT int32_t InitializeScanner(void);
 
 STANDIN_EXPORT int32_t InitializeScanner(void) {
-    try {
-        const QString folder = standin::libraryFolder(reinterpret_cast<const void*>(&InitializeScanner));
-        if (!source) source = standin::makePageSource(folder);
-        if (source && source->open() != 0) source.reset();
-        // Without a source scan calls answer as an unconnected scanner does.
-        if (!source) return -1;
-        return standin::configuredModel(folder, QStringLiteral("MScanV3"), 216);
-    } catch (...) {
-        return -1;
-    }
+    return standin::initializeScanner(source, reinterpret_cast<const void*>(&InitializeScanner),
+                                      QStringLiteral("MScanV3"), 216);
 }
 
 STANDIN_EXPORT int32_t MScan(ScanWindowHandle, TMScanV3Params* params) {

@@ -220,6 +220,20 @@ int configuredModel(const QString& folder, const QString& section, int fallback)
     return IniFile(folder + QStringLiteral("syscfg.ini")).readInteger(section, QStringLiteral("Model"), fallback);
 }
 
+int initializeScanner(std::unique_ptr<PageSource>& source, const void* anyAddressInLibrary, const QString& section,
+                      int fallbackModel) noexcept {
+    try {
+        const QString folder = libraryFolder(anyAddressInLibrary);
+        if (!source) source = makePageSource(folder);
+        if (source && source->open() != 0) source.reset();
+        // Without a source scan calls answer as an unconnected scanner does.
+        if (!source) return -1;
+        return configuredModel(folder, section, fallbackModel);
+    } catch (...) {
+        return -1;
+    }
+}
+
 bool writePage(const QImage& page, const char* gbkPath, size_t capacity) {
     const size_t length = strnlen(gbkPath, capacity);
     if (length == 0 || length == capacity) return false;

@@ -38,6 +38,11 @@ public:
 std::unique_ptr<PageSource> makePageSource(const QString& folder);
 // [section] Model of syscfg.ini in folder, or fallback.
 int configuredModel(const QString& folder, const QString& section, int fallback);
+// The common InitializeScanner of the stand-ins: makes and opens the page source of the library's
+// folder (once), then answers the model code of [section], or -1 as an unconnected scanner does.
+// Never throws.
+int initializeScanner(std::unique_ptr<PageSource>& source, const void* anyAddressInLibrary, const QString& section,
+                      int fallbackModel) noexcept;
 
 // The page written as an 8-bit grey BMP to the GBK path of a parameter block. False when the path
 // is empty or the file cannot be written.
