@@ -109,10 +109,7 @@ public:
         dm->RegionCode = QStringLiteral("1");
         dm->PicturePath = folder.file(QStringLiteral("image"));
         dm->CsDate = QDate(2027, 1, 15);
-        mw = std::make_unique<Tfrm_mdi>();
-        mw->show();
-        QApplication::setActiveWindow(mw.get());
-        QCoreApplication::processEvents();
+        mw = signedin::showMainWindow();
     }
     void TearDown() override {
         mw.reset();

@@ -106,10 +106,7 @@ public:
         dm->ScanType = QStringLiteral("2");
         dm->PicturePath = folder.file(QStringLiteral("image"));
         scanwindows::setSheetScanner(std::make_shared<MScanSheetScanner>());
-        mw = std::make_unique<Tfrm_mdi>();
-        mw->show();
-        QApplication::setActiveWindow(mw.get());
-        QCoreApplication::processEvents();
+        mw = signedin::showMainWindow();
     }
     void TearDown() override {
         mw.reset();

@@ -188,10 +188,7 @@ public:
         dm->CsDate = QDate(2027, 1, 15);
         scanner = std::make_shared<FakeScanner>();
         scanwindows::setSheetScanner(scanner);
-        mw = std::make_unique<Tfrm_mdi>();
-        mw->show();
-        QApplication::setActiveWindow(mw.get());
-        QCoreApplication::processEvents();
+        mw = signedin::showMainWindow();
         ASSERT_FALSE(dm->TempPath.isEmpty());
     }
     void TearDown() override {

@@ -41,10 +41,7 @@ public:
         dm->ScanType = QStringLiteral("2");
         dm->RegionCode = QStringLiteral("1");
         dm->CsDate = QDate(2027, 1, 15);
-        mw = std::make_unique<Tfrm_mdi>();
-        mw->show();
-        QApplication::setActiveWindow(mw.get());
-        QCoreApplication::processEvents();
+        mw = signedin::showMainWindow();
     }
     void TearDown() override {
         mw.reset();

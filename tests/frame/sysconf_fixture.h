@@ -33,9 +33,7 @@ protected:
         ASSERT_TRUE(system().open(folder.file(QStringLiteral("Mfcqv.dll"))));
         ChosenScanType.clear();
 
-        mw = std::make_unique<Tfrm_mdi>();
-        mw->show();
-        QCoreApplication::processEvents();
+        mw = signedin::showMainWindow();
     }
 
     void TearDown() override {

@@ -81,11 +81,7 @@ protected:
     }
 
     // Shows the main window, which runs its sign-in steps (the login itself is already done).
-    void start() {
-        mw = std::make_unique<Tfrm_mdi>();
-        mw->show();
-        QCoreApplication::processEvents();
-    }
+    void start() { mw = signedin::showMainWindow(); }
 
     QString label(const char* name) { return mw->findChild<QLabel*>(QLatin1String(name))->text(); }
     QString statusPanel(int i) { return mw->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i))->text(); }

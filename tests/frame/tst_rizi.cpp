@@ -124,9 +124,7 @@ TEST_F(LogViewerTest, CaptionFollowsTheViewerInTheMainWindow) {
     dm->BeginFlag = QStringLiteral("1");
     dm->BackDate = Clock::today();
     dm->BackDays = QStringLiteral("30");
-    auto mw = std::make_unique<Tfrm_mdi>();
-    mw->show();
-    QCoreApplication::processEvents();
+    auto mw = signedin::showMainWindow();
     messages.clear();
 
     const ChildWindowEntry* entry = registeredChildWindow(QStringLiteral("frm_rizi"));

@@ -476,9 +476,7 @@ TEST_F(OperatorsTest, ClosesInsideTheMainWindow) {
     dm->BeginFlag = QStringLiteral("1");
     dm->BackDate = Clock::today();
     dm->BackDays = QStringLiteral("30");
-    auto mw = std::make_unique<Tfrm_mdi>();
-    mw->show();
-    QCoreApplication::processEvents();
+    auto mw = signedin::showMainWindow();
     messages.clear();
 
     for (const char* exitButton : {"RzToolButton_close", "btn_close"}) {

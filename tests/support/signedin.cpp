@@ -1,7 +1,9 @@
 #include "signedin.h"
 
+#include <QApplication>
 #include <QFile>
 
+#include "Unit_mdi.h"
 #include "clock.h"
 #include "connection.h"
 #include "datamodule.h"
@@ -59,6 +61,14 @@ std::unique_ptr<TDataModule1> signIn(const TestProgramFolder& folder, const QStr
     dm->LoginOk = true;
     dm->connectEnterprise();
     return dm;
+}
+
+std::unique_ptr<Tfrm_mdi> showMainWindow() {
+    auto mw = std::make_unique<Tfrm_mdi>();
+    mw->show();
+    QApplication::setActiveWindow(mw.get());
+    QCoreApplication::processEvents();
+    return mw;
 }
 
 }  // namespace signedin

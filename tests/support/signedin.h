@@ -5,6 +5,7 @@
 #include <memory>
 
 class TDataModule1;
+class Tfrm_mdi;
 class TestProgramFolder;
 
 // An enterprise as a sign-in leaves it, for the tests of the windows behind the sign-in: its data
@@ -22,5 +23,8 @@ QString logFile(const TestProgramFolder& folder, const QString& id = taxId);
 bool copyEnterpriseFiles(const TestProgramFolder& folder, const QString& id = taxId);
 // Files, row, fixed clock and the connected data module, for the enterprise of that tax id.
 std::unique_ptr<TDataModule1> signIn(const TestProgramFolder& folder, const QString& id = taxId);
+
+// A main window shown and made the active window; its first show runs the steps after the sign-in.
+std::unique_ptr<Tfrm_mdi> showMainWindow();
 
 }  // namespace signedin
