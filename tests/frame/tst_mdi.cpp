@@ -56,6 +56,14 @@ void registerFakeWindows() {
                              }
                              return lastCreated = w;
                          }});
+    // The manual entry window's own answer stands in for the real window's.
+    Tfrm_mdi::setCreationHook(QStringLiteral("manual entry"), [](Tfrm_mdi& mainWindow) {
+        mainWindow.setTypedDataCheck([](QWidget* window) {
+            for (const QLineEdit* edit : window->findChildren<QLineEdit*>())
+                if (!edit->text().isEmpty()) return true;
+            return false;
+        });
+    });
     registerChildWindow({QStringLiteral("frm_sysconf"), [] {
                              auto* w = new FakeChild;
                              auto* types = new QComboBox(w);

@@ -376,6 +376,10 @@ void Tfrm_scan::fill(const capture::RecognizedPage& p) {
     }
 }
 
+QString Tfrm_scan::printedNumber() const {
+    return edit_print_fphm->text();
+}
+
 capture::RecognizedPage Tfrm_scan::page() const {
     capture::RecognizedPage p;
     p.code = edit_fpdm->text();

@@ -43,6 +43,8 @@ public:
     void fill(const capture::RecognizedPage& page);
     // What the window shows now, as a recognized page.
     capture::RecognizedPage page() const;
+    // The printed invoice number the window shows (the batch store names it in the status bar).
+    QString printedNumber() const;
 
     // The recognition a scan path asks for (RecoScan, RecoScanDll1, ...). Each runs at most once
     // per window; an adapter that has told the operator why it stopped ends with a silent abort

@@ -297,6 +297,12 @@ void Tfrm_sdlr::showOutcome(const invoicecheck::CheckOutcome& outcome) {
         edit->setCursorPosition(outcome.caret);
 }
 
+bool Tfrm_sdlr::holdsTypedData() const {
+    for (const QLineEdit* edit : {edit_mw1, edit_mw2, edit_mw3, edit_mw4, Edit_fpdm, Edit_fphm, Edit_je, Edit_se, Edit_xfdjh})
+        if (!edit->text().isEmpty()) return true;
+    return false;
+}
+
 capture::StoreRequest Tfrm_sdlr::storeRequest() const {
     capture::StoreRequest r;
     r.origin = capture::StoreOrigin::Manual;

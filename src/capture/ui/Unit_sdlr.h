@@ -37,6 +37,9 @@ public:
 
     // The invoice as the fields give it (after CheckData has passed).
     capture::StoreRequest storeRequest() const;
+    // True while any cipher line, the code, number, amount, tax or seller id holds text: closing the
+    // window would lose it.
+    bool holdsTypedData() const;
 
     int SellerIdFailCount = 0;
 

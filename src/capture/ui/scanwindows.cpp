@@ -29,15 +29,11 @@ bool& runGoingOn() {
 }
 
 void setStatusPanel(int panel, const QString& text) {
-    if (!frm_mdi) return;
-    if (auto* label = frm_mdi->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel))) {
-        label->setText(text);
-        label->repaint();
-    }
+    if (frm_mdi) frm_mdi->setStatusText(panel, text);
 }
 
-QWidget* toolPanel() {
-    return frm_mdi ? frm_mdi->findChild<QWidget*>(QStringLiteral("Panel1")) : nullptr;
+void setToolPanelEnabled(bool enabled) {
+    if (frm_mdi) frm_mdi->setToolPanelEnabled(enabled);
 }
 
 bool endsInDigit(const QString& name) {
@@ -67,7 +63,7 @@ public:
 
 // Step 5 of every run, also after a message, a silent stop or an error inside the path.
 void endOfRun() {
-    if (QWidget* panel = toolPanel()) panel->setEnabled(true);
+    setToolPanelEnabled(true);
     if (!frm_mdi) return;
     frm_mdi->setEnabled(true);
     if (QMdiSubWindow* sub = frm_mdi->mdiArea()->currentSubWindow()) sub->raise();
@@ -164,7 +160,7 @@ void Sbtn_scanClick() {
 
     RunningScope running;
     frm_mdi->ScanFormsActive = 1;
-    if (QWidget* panel = toolPanel()) panel->setEnabled(false);
+    setToolPanelEnabled(false);
     const QString scanType = DataModule1->ScanType;
     try {
         if (const std::optional<scanrun::ScannerType> type = scanrun::scannerType(scanType)) {
@@ -267,8 +263,7 @@ void SaveAllFrm_scan(const QString& windowName) {
             frm_mdi->mdiArea()->setActiveSubWindow(sub);
         window->setFocus(Qt::OtherFocusReason);
         for (const char* dots : {"...", "......", "........."}) setStatusPanel(2, QLatin1String(dots));
-        const auto* printed = window->findChild<QLineEdit*>(QStringLiteral("edit_print_fphm"));
-        setStatusPanel(2, QStringLiteral("正在入库发票: ") + (printed ? printed->text() : QString()));
+        setStatusPanel(2, QStringLiteral("正在入库发票: ") + window->printedNumber());
         // Refusals and No answers have been shown by the store; any other error is shown here.
         // Either way the windows with lower numbers stay unstored.
         if (!runGuarded([&] { window->RzBitBtn_okClick(); })) return;

@@ -303,9 +303,9 @@ void Tfrm_mdi::FormShow() {
 
 void Tfrm_mdi::afterSignIn() {
     TDataModule1* dm = DataModule1;
-    setStatus(0, dm->UserName);
-    setStatus(1, dm->CurNsdjh);
-    setStatus(2, dm->CurQymc);
+    setStatusText(0, dm->UserName);
+    setStatusText(1, dm->CurNsdjh);
+    setStatusText(2, dm->CurQymc);
     Timer1Timer();
     m_panel2->setText(dm->CurQymc + QStringLiteral("  "));
     applyRights();
@@ -364,13 +364,23 @@ void Tfrm_mdi::showContactDetails() {
         m_labels.value(QLatin1String(name))->show();
 }
 
-void Tfrm_mdi::setStatus(int panel, const QString& text) {
+void Tfrm_mdi::setStatusText(int panel, const QString& text) {
     m_statusPanels[panel]->setText(text);
+    m_statusPanels[panel]->repaint();
+}
+
+void Tfrm_mdi::showEnterpriseName(const QString& name) {
+    setStatusText(2, name);
+    m_panel2->setText(name + QStringLiteral("  "));
+}
+
+void Tfrm_mdi::setToolPanelEnabled(bool enabled) {
+    m_panel1->setEnabled(enabled);
 }
 
 void Tfrm_mdi::Timer1Timer() {
     const QDateTime now = Clock::now();
-    setStatus(
+    setStatusText(
         3, now.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("    ") + now.toString(QStringLiteral("HH:mm")));
 }
 
@@ -384,7 +394,7 @@ void Tfrm_mdi::Refresh_sum() {
         m_labels.value(QLatin1String(statisticsRows[i].amount))->setText(MonthStatistics::money(rows[i]->amount));
         m_labels.value(QLatin1String(statisticsRows[i].tax))->setText(MonthStatistics::money(rows[i]->tax));
     }
-    setStatus(4, QStringLiteral("本日已入库:  ") + QString::number(s.enteredToday));
+    setStatusText(4, QStringLiteral("本日已入库:  ") + QString::number(s.enteredToday));
 }
 
 void Tfrm_mdi::UpdateDktemp() {
@@ -480,16 +490,9 @@ QMdiSubWindow* Tfrm_mdi::addChild(QWidget* window, int marginWidth, int marginHe
 }
 
 void Tfrm_mdi::CheckSdlr() {
-    QWidget* manual = childWindow(QStringLiteral("frm_sdlr"));
     QWidget* active = activeChild();
-    if (!manual || !active || active->objectName() != QLatin1String("frm_sdlr")) return;
-    bool filled = false;
-    for (const char* name : {"edit_mw1", "edit_mw2", "edit_mw3", "edit_mw4", "Edit_fpdm", "Edit_fphm", "Edit_je",
-                             "Edit_se", "Edit_xfdjh"}) {
-        if (auto* edit = manual->findChild<QLineEdit*>(QLatin1String(name)); edit && !edit->text().isEmpty())
-            filled = true;
-    }
-    if (filled && !msg::okCancel(QStringLiteral("扫描识别"), QStringLiteral("手动录入结果未入库，是否退出")))
+    if (!active || active->objectName() != QLatin1String("frm_sdlr")) return;
+    if (m_holdsTypedData && m_holdsTypedData(active) && !msg::okCancel(QStringLiteral("扫描识别"), QStringLiteral("手动录入结果未入库，是否退出")))
         abortSilently();
 }
 

@@ -34,6 +34,8 @@ public:
     void setEndScanAction(std::function<void()> action) { m_endScanAction = std::move(action); }
     // True while a scan run is going on: the program does not end in the middle of one.
     void setScanRunningCheck(std::function<bool()> running) { m_scanRunning = std::move(running); }
+    // Whether the manual entry window holds typed data that a close would lose; capture answers it.
+    void setTypedDataCheck(std::function<bool(QWidget*)> check) { m_holdsTypedData = std::move(check); }
     // Set-up other areas attach to every main window when it is created, under a name (a second
     // hook of the same name replaces the first).
     static void setCreationHook(const QString& name, std::function<void(Tfrm_mdi&)> hook);
@@ -69,6 +71,14 @@ public:
     void ScaleScanForm(QWidget* form, QSize screen = {});
     static bool HasFontProp(const QObject* component, const char* propertyName);
     static QFont GetFontProp(const QObject* component, const char* propertyName);
+
+    // A status bar panel's text (0: operator, 1: tax id, 2: enterprise or store progress, 4: today's
+    // count, 5: scan progress), drawn at once: runs in progress show it between their steps.
+    void setStatusText(int panel, const QString& text);
+    // The enterprise's name in the status bar and the title panel, after a rename.
+    void showEnterpriseName(const QString& name);
+    // The tool panel: disabled while a scan run goes on.
+    void setToolPanelEnabled(bool enabled);
 
     // Click of a tool button or menu item by its name ("Sbtn_query", "N12", ...).
     void buttonClick(const QString& name);
@@ -110,7 +120,6 @@ protected:
 private:
     void buildControls();
     QToolButton* addToolButton(const char* name, const QString& caption, const QString& hint);
-    void setStatus(int panel, const QString& text);
     void applyRights();
     void placeMarker(const char* buttonName);
     void showContactDetails();
@@ -134,6 +143,7 @@ private:
     std::function<void()> m_scanAction;
     std::function<void()> m_endScanAction;
     std::function<bool()> m_scanRunning;
+    std::function<bool(QWidget*)> m_holdsTypedData;
 };
 
 extern QPointer<Tfrm_mdi> frm_mdi;

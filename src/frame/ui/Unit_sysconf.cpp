@@ -553,10 +553,7 @@ void Tfrm_sysconf::RzBitBtn_saveClick() {
 
 void Tfrm_sysconf::refreshMainWindow(bool renamed) {
     if (!renamed || !frm_mdi) return;
-    const QString name = DataModule1->CurQymc;
-    if (auto* panel = frm_mdi->findChild<QLabel*>(QStringLiteral("StatusPanel2"))) panel->setText(name);
-    if (auto* title = frm_mdi->findChild<QLabel*>(QStringLiteral("Panel2")))
-        title->setText(name + QStringLiteral("  "));
+    frm_mdi->showEnterpriseName(DataModule1->CurQymc);
 }
 
 void Tfrm_sysconf::RzBitBtn_upgradeClick() {
