@@ -79,7 +79,6 @@ public:
     QString PicturePath;
     QString KeyPath;
     QString OutType;
-    QString OutCancel;
     QString ScanType;
     QString ScanPara;
     int ScanThreshold = 0;

@@ -208,6 +208,18 @@ TEST_F(MainWindowTest, ChildThatRefusesToCloseStopsTheButton) {
     lastCreated->refuseClose = false;
 }
 
+TEST_F(MainWindowTest, ButtonOfAWindowNotBuiltLeavesTheActiveWindowAlone) {
+    start();
+    mw->openChildWindow(QStringLiteral("frm_sdlr"));
+    mw->childWindow(QStringLiteral("frm_sdlr"))
+        ->findChild<QLineEdit*>(QStringLiteral("Edit_fphm"))
+        ->setText(QStringLiteral("12345678"));
+    mw->openChildWindow(QStringLiteral("frm_notBuilt"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_EQ(openWindows(), QStringList{QStringLiteral("frm_sdlr")});
+}
+
 TEST_F(MainWindowTest, OtherChildrenStayOpen) {
     start();
     mw->openChildWindow(QStringLiteral("frm_query"));

@@ -142,14 +142,6 @@ void TFrm_login::CompactAllData() {
     dbmaintenance::compactAllData(DataModule1->programFolder());
 }
 
-void TFrm_login::FixTextColumn(const QString& table, const QString& file, const QString& column) {
-    dbmaintenance::fixTextColumn(table, file, column);
-}
-
-void TFrm_login::FixMemoColumn(const QString& table, const QString& file, const QString& column) {
-    dbmaintenance::fixMemoColumn(table, file, column);
-}
-
 void TFrm_login::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_shown) return;

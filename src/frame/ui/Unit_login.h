@@ -49,8 +49,6 @@ public:
     void RzBitBtn_delClick();
 
     void CompactAllData();
-    static void FixTextColumn(const QString& table, const QString& file, const QString& column);
-    static void FixMemoColumn(const QString& table, const QString& file, const QString& column);
 
     void done(int result) override;
 

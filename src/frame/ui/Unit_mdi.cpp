@@ -292,7 +292,6 @@ void Tfrm_mdi::showEvent(QShowEvent* event) {
 }
 
 void Tfrm_mdi::FormShow() {
-    ScanSheetNo = 1;
     if (m_loginProcedure) m_loginProcedure();
     if (!DataModule1 || !DataModule1->LoginOk) {
         terminate();
@@ -322,11 +321,10 @@ void Tfrm_mdi::afterSignIn() {
     ScanStoredCount = 0;
     ManualStoredCount = 0;
     Refresh_sum();
-    LastQuerySql.clear();
+    LastQuerySql = {};
     ClosedScanCount = 0;
     TaxPeriodIndex = 1;
-    TaxRateIndex = 0;
-    QueryCondition.clear();
+    QueryCondition = {};
     LastOpenedImage = QStringLiteral("0");
     AdfMode = 1;
     PreScanFlag = 0;
@@ -497,6 +495,9 @@ void Tfrm_mdi::CheckSdlr() {
 }
 
 void Tfrm_mdi::openChildWindow(const QString& windowName, bool manualEntryButton) {
+    // A button whose window is not built in closes nothing: it would only lose the active window.
+    const ChildWindowEntry* entry = registeredChildWindow(windowName);
+    if (!entry) return;
     if (QWidget* active = activeChild()) {
         if (!endsInDigit(active->objectName())) {
             if (!manualEntryButton) CheckSdlr();
@@ -511,8 +512,6 @@ void Tfrm_mdi::openChildWindow(const QString& windowName, bool manualEntryButton
         }
     }
     if (childWindow(windowName)) return;
-    const ChildWindowEntry* entry = registeredChildWindow(windowName);
-    if (!entry) return;
     QWidget* window = entry->create();
     if (!window) return;
     window->setObjectName(windowName);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "sqlcondition.h"
 #include "tempfolder.h"
 
 class QFrame;
@@ -90,9 +91,10 @@ public:
     int ScanStoredCount = 0;
     int ManualStoredCount = 0;
     int TaxPeriodIndex = 1;
-    int TaxRateIndex = 0;
-    QString QueryCondition;
-    QString LastQuerySql;
+    // The query window's condition, left here when it closes (the print preview's invoice list reads
+    // it), and the whole statement of its last query.
+    SqlCondition QueryCondition;
+    SqlCondition LastQuerySql;
     QString QuerySum, QueryJe, QuerySe;
     QString ExportDateFrom, ExportDateTo;
     bool ExportOnlyNew = false;
@@ -102,7 +104,6 @@ public:
     int FirstRunChecked = 0;
 
     // State of the scan run that the main window resets at sign-in and reads at exit.
-    int ScanSheetNo = 1;
     int NextImageNo = 1;
     int ClosedScanCount = 0;
     int RecoOpenMode = 0;
