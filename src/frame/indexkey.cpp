@@ -1,5 +1,8 @@
 #include "indexkey.h"
 
+#include "connection.h"
+#include "dbmaintenance.h"
+
 namespace indexkey {
 
 namespace {
@@ -23,13 +26,17 @@ struct VolumeAndPage {
     int page = 0;
 };
 
+// Positions in the key (0-based) and lengths of its parts.
+constexpr int yearAt = 0, monthAt = 2, volumeAt = 4, pageAt = 8, stampAt = 10;
+constexpr int volumeLength = pageAt - volumeAt, pageLength = stampAt - pageAt;
+
 // An empty key counts as "0000000000000000".
 VolumeAndPage volumeAndPage(const QString& lastKey) {
     if (lastKey.isEmpty()) return {};
     bool volumeOk = false;
     bool pageOk = false;
-    const QString volumeText = lastKey.mid(4, 4);
-    const QString pageText = lastKey.mid(8, 2);
+    const QString volumeText = volume(lastKey);
+    const QString pageText = page(lastKey);
     const int volume = volumeText.toInt(&volumeOk);
     const int page = pageText.toInt(&pageOk);
     if (volumeText.size() != 4 || pageText.size() != 2 || !volumeOk || !pageOk || volume < 0 || page < 0)
@@ -107,6 +114,32 @@ std::optional<QString> nextKey(const QString& lastKey, const QString& yymm, cons
            QStringLiteral("%1%2")
                .arg(time.minute(), 2, 10, QLatin1Char('0'))
                .arg(time.second(), 2, 10, QLatin1Char('0'));
+}
+
+QString periodYear(const QString& key) {
+    return key.mid(yearAt, 2);
+}
+QString periodMonth(const QString& key) {
+    return key.mid(monthAt, 2);
+}
+QString volume(const QString& key) {
+    return key.mid(volumeAt, volumeLength);
+}
+QString page(const QString& key) {
+    return key.mid(pageAt, pageLength);
+}
+
+void repairEarliestLayout(Connection& conn, const QString& taxId) {
+    if (conn.scalar(QStringLiteral("PRAGMA user_version")).toInt() >= dbmaintenance::keysRepairedLayout) return;
+    // The earliest keys: period, the tax id's characters 10-15, then the six characters of the
+    // storing moment. The moment moves forward and volume and page start over at zero.
+    const QString oldVolumePage = taxId.mid(9, volumeLength + pageLength);
+    inTransaction(conn, [&] {
+        conn.exec(QStringLiteral("UPDATE dktemp SET sy = substr(sy, 1, 4) || substr(sy, 11, 6) || '000000' "
+                                 "WHERE substr(sy, 5, 6) = ?"),
+                  {oldVolumePage});
+        conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(dbmaintenance::keysRepairedLayout));
+    });
 }
 
 }  // namespace indexkey

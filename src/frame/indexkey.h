@@ -15,10 +15,19 @@
 //   12    hour of storing: "0".."9", then "A" = 10 .. "N" = 23
 //   13-16 minutes and seconds of storing
 // and the tax periods and copy-tax dates that go with it.
+class Connection;
+
 namespace indexkey {
 
 constexpr int pagesPerVolume = 25;
 constexpr int lastVolume = 9999;
+
+// The parts of a key: the tax period's year ("YY") and month ("MM"), the volume ("0001") and the
+// page ("01"); shorter where the key is.
+QString periodYear(const QString& key);
+QString periodMonth(const QString& key);
+QString volume(const QString& key);
+QString page(const QString& key);
 
 // The day (1-31) or hour (0-23) as one character: the number itself below 10, else the capital
 // letter counted from "A" = 10.
@@ -67,5 +76,10 @@ bool volumeExhausted(const QString& lastKey);
 // lastKey starts the period at volume "0001", page "01". After the last page of a volume comes
 // page "01" of the next volume. None when the volume would pass 9999. Throws MalformedKey.
 std::optional<QString> nextKey(const QString& lastKey, const QString& yymm, const QDateTime& now);
+
+// Repairs the keys of the earliest layout, which held the tax id's characters 10-15 where volume and
+// page stand, once per data file and in one transaction; later sign-ins leave every key alone.
+// Throws DbError.
+void repairEarliestLayout(Connection& conn, const QString& taxId);
 
 }  // namespace indexkey

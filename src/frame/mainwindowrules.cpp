@@ -37,17 +37,6 @@ QStringList pageImagesOfRun(const QString& scanType, int nextImageNo, const QStr
     return files;
 }
 
-void repairIndexKeys(Connection& conn, const QString& taxId) {
-    if (conn.scalar(QStringLiteral("PRAGMA user_version")).toInt() >= dbmaintenance::keysRepairedLayout) return;
-    const QString oldVolumePage = taxId.mid(9, 6);
-    inTransaction(conn, [&] {
-        conn.exec(QStringLiteral("UPDATE dktemp SET sy = substr(sy, 1, 4) || substr(sy, 11, 6) || '000000' "
-                                 "WHERE substr(sy, 5, 6) = ?"),
-                  {oldVolumePage});
-        conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(dbmaintenance::keysRepairedLayout));
-    });
-}
-
 ScaleFactors scaleFactors(int screenWidth, int screenHeight) {
     ScaleFactors f;
     if (screenWidth <= 0 || screenHeight <= 0) return f;

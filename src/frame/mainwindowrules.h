@@ -16,10 +16,6 @@ std::optional<QString> backupReminder(const QDate& backDate, const QString& back
 // The page image files of this run to delete at exit, for image numbers 1 .. nextImageNo - 1.
 QStringList pageImagesOfRun(const QString& scanType, int nextImageNo, const QString& tempPath, const QString& appPath);
 
-// Repairs index keys of the earlier layout (tax id characters 10-15 where volume and page stand)
-// once per data file, in one transaction; later sign-ins leave every key alone. Throws DbError.
-void repairIndexKeys(Connection& conn, const QString& taxId);
-
 // Factors by which a review window, laid out for a 1440 x 900 screen, is scaled to the screen it
 // shows on: vertical, horizontal, and for fonts the one of the two nearer to 1 (the horizontal one
 // when both are equally near).

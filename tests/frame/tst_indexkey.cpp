@@ -55,6 +55,17 @@ TEST(IndexKey, DayAndHourCharacters) {
     for (const auto& [hour, c] : hours) EXPECT_EQ(hourChar(hour), QLatin1Char(c)) << hour;
 }
 
+TEST(IndexKey, PartsOfAKey) {
+    const QString key = QStringLiteral("2603012725A91234");
+    EXPECT_EQ(indexkey::periodYear(key), QStringLiteral("26"));
+    EXPECT_EQ(indexkey::periodMonth(key), QStringLiteral("03"));
+    EXPECT_EQ(indexkey::volume(key), QStringLiteral("0127"));
+    EXPECT_EQ(indexkey::page(key), QStringLiteral("25"));
+    // A short key gives what it has rather than reading past its end.
+    EXPECT_EQ(indexkey::volume(QStringLiteral("260301")), QStringLiteral("01"));
+    EXPECT_EQ(indexkey::page(QStringLiteral("260301")), QString());
+}
+
 TEST(IndexKey, MalformedStoredKeyIsReportedNotRenumbered) {
     for (const char* key : {"2612AB0101A01010", "26120001", "2612000-01A01010"})
         EXPECT_THROW(nextKey(QString::fromLatin1(key), QStringLiteral("2612"), morning), MalformedKey) << key;

@@ -27,6 +27,7 @@
 #include "childwindows.h"
 #include "clock.h"
 #include "datamodule.h"
+#include "indexkey.h"
 #include "keycert.h"
 #include "mainwindowrules.h"
 #include "messageservice.h"
@@ -396,7 +397,7 @@ void Tfrm_mdi::Refresh_sum() {
 }
 
 void Tfrm_mdi::UpdateDktemp() {
-    mainwindow::repairIndexKeys(*DataModule1->ADOConnection1, DataModule1->CurNsdjh);
+    indexkey::repairEarliestLayout(*DataModule1->ADOConnection1, DataModule1->CurNsdjh);
 }
 
 void Tfrm_mdi::ReadKeyCert(const QString& path) {

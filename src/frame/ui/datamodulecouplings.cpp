@@ -8,6 +8,7 @@
 
 #include "cipherlines.h"
 #include "datamodule.h"
+#include "indexkey.h"
 #include "windowlookup.h"
 
 namespace {
@@ -47,11 +48,12 @@ void DataModuleCouplings::dd_dktempAfterScroll() {
     DataSet* invoices = m_dm->dd_dktemp;
     const QString sy = invoices->text(QStringLiteral("sy"));
     if (QWidget* query = findLiveWindow(QStringLiteral("frm_query"))) {
-        setLabel(query, "lbl_year", sy.mid(0, 2));
-        setLabel(query, "lbl_month", sy.mid(2, 2));
-        setLabel(query, "lbl_day", sy.mid(4, 2));
-        setLabel(query, "lbl_che", sy.mid(4, 4));
-        setLabel(query, "lbl_page", sy.mid(8, 2));
+        setLabel(query, "lbl_year", indexkey::periodYear(sy));
+        setLabel(query, "lbl_month", indexkey::periodMonth(sy));
+        // The day label is hidden; it has always shown the volume's first two digits.
+        setLabel(query, "lbl_day", indexkey::volume(sy).left(2));
+        setLabel(query, "lbl_che", indexkey::volume(sy));
+        setLabel(query, "lbl_page", indexkey::page(sy));
     }
     if (QWidget* correction = findLiveWindow(QStringLiteral("frm_edit"))) {
         const QStringList lines = cipherLinesByLength(invoices->text(QStringLiteral("mw")));
@@ -88,8 +90,8 @@ void DataModuleCouplings::dd_dkdatainAfterScroll() {
     const char* lineNames[] = {"Edit_mw1", "Edit_mw2", "Edit_mw3", "Edit_mw4"};
     for (int i = 0; i < 4; ++i) setLine(import, lineNames[i], storedLines[i]);
     setLabel(import, "Label9",
-             QStringLiteral("请到第") + storedSy.mid(4, 4) + QStringLiteral("册、第") + storedSy.mid(8, 2) +
-                 QStringLiteral("页查看原始发票"));
+             QStringLiteral("请到第") + indexkey::volume(storedSy) + QStringLiteral("册、第") +
+                 indexkey::page(storedSy) + QStringLiteral("页查看原始发票"));
 
     // The stored invoice's fields as the bound edits show them, each against the staged value.
     struct Pair {
