@@ -81,6 +81,20 @@ void LocateByIndexKey(benchmark::State& state) {
 }
 BENCHMARK(LocateByIndexKey)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// A pass over every row by next(), reading every column, as an export does.
+void WalkEveryRow(benchmark::State& state) {
+    Fixture& f = fixture(int(state.range(0)));
+    DataSet set(QStringLiteral("dd_dktemp"), &f.conn);
+    set.setQuery(QStringLiteral("dktemp"), {}, QStringLiteral("sy"));
+    set.open();
+    const QStringList fields = set.fieldNames();
+    for (auto _ : state) {
+        for (set.first(); !set.eof(); set.next())
+            for (const QString& field : fields) benchmark::DoNotOptimize(set.text(field));
+    }
+}
+BENCHMARK(WalkEveryRow)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // The sign-in's part on the data files: upgrades checked, the data module's sets opened.
 void ConnectEnterprise(benchmark::State& state) {
     Fixture& f = fixture(int(state.range(0)));

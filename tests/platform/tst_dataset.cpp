@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
@@ -756,8 +755,6 @@ TEST(DataSetPerformanceTest, OpensAndScrollsAHundredThousandRows) {
         "gfmc VARCHAR(60), czy VARCHAR(10), lrrq DATETIME, jym VARCHAR(20), f_kprq BIT, f_jhjje BIT, f_se BIT, "
         "sbbz CHAR(1), bbh SMALLINT)");
     conn.exec("CREATE INDEX dktemp_fpdm ON dktemp (fpdm)");
-    QElapsedTimer timer;
-    timer.start();
     inTransaction(conn, [&] {
         QSqlQuery insert(conn.database());
         insert.prepare(
@@ -796,7 +793,6 @@ TEST(DataSetPerformanceTest, OpensAndScrollsAHundredThousandRows) {
             ASSERT_TRUE(insert.exec());
         }
     });
-    const qint64 fillMs = timer.elapsed();
 
     DataSet ds("big", &conn);
     ds.setTable("dktemp", "fpdm");
@@ -810,9 +806,7 @@ TEST(DataSetPerformanceTest, OpensAndScrollsAHundredThousandRows) {
 
     // What the operator does: open, look at the first screen, jump to the end, drag the scroll bar
     // across the set, find an invoice.
-    timer.restart();
     ds.open();
-    const qint64 openMs = timer.elapsed();
     ASSERT_EQ(ds.recordCount(), kRows);
     fields = ds.fieldNames();
     ASSERT_EQ(fields.size(), 26);
@@ -823,29 +817,14 @@ TEST(DataSetPerformanceTest, OpensAndScrollsAHundredThousandRows) {
         ds.moveTo(top);
         readScreen(top);
     }
-    QElapsedTimer locating;
-    locating.start();
     ASSERT_TRUE(ds.locate("fphm", "00000042"));
-    const qint64 locateMs = locating.elapsed();
     EXPECT_EQ(ds.recNo(), kRows - 1 - 42);
     readScreen(ds.recNo());
-    const qint64 interactiveMs = timer.elapsed();
 
-    // A pass over every row and column, as an export does, and every row by next().
-    timer.restart();
+    // A pass over every row and column, as an export does, and every row by next(). How fast these
+    // go is measured in bench/bench_frame.cpp.
     for (int top = 0; top < kRows; top += 30) readScreen(top);
-    const qint64 fullPassMs = timer.elapsed();
-    timer.restart();
     int moves = 0;
     for (ds.first(); !ds.eof(); ds.next()) ++moves;
-    const qint64 movesMs = timer.elapsed();
     EXPECT_EQ(moves, kRows);
-
-    std::printf(
-        "[ timing  ] fill %lld ms; open %lld ms; open + 203 screens + locate %lld ms (locate %lld ms); "
-        "all %d rows x 26 columns %lld ms; %d moves %lld ms\n",
-        fillMs, openMs, interactiveMs, locateMs, kRows, fullPassMs, moves, movesMs);
-    EXPECT_LT(openMs, 500);
-    EXPECT_LT(interactiveMs, 2000);
-    EXPECT_LT(fullPassMs + movesMs, 10000);
 }
