@@ -14,10 +14,12 @@
 #include "register_capture.h"
 #include "register_settings.h"
 #include "silentabort.h"
+#include "translation.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(applicationTitle());
+    installChineseTranslation(app);
     QtMessageService messages;
     MessageService::install(&messages);
 

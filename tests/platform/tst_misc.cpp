@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include "clock.h"
 #include "inifile.h"
@@ -14,6 +16,7 @@
 #include "pathutil.h"
 #include "registry.h"
 #include "tempfolder.h"
+#include "translation.h"
 
 namespace {
 
@@ -231,4 +234,19 @@ TEST(AdminRights, OnlyWindowsSevenAsksForAdministratorRights) {
     EXPECT_TRUE(adminrights::startAllowed());  // never stops the start here
 }
 
+// ---- Qt's own texts
+
+TEST(Translation, QtsOwnButtonsAndDialogsSpeakChinese) {
+    ASSERT_TRUE(installChineseTranslation(*QCoreApplication::instance()));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
+    // The other tests of this program keep Qt's untranslated texts.
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+}
+
 }  // namespace
+
