@@ -115,7 +115,7 @@ BENCHMARK(DuplicateCheck)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMilliseco
 // Any message would mean a refusal: the benchmark measures stores that complete.
 class NoDialogs : public MessageService {
 public:
-    MsgAnswer message(const QString&, const QString& text, MsgIcon, MsgButtons) override {
+    MsgAnswer message(const QString&, const QString& text, MsgIcon, MsgButtons, MsgAnswer) override {
         qFatal("unexpected message: %s", qPrintable(text));
     }
     std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool) override { return {}; }

@@ -170,7 +170,7 @@ bool validOrgLength(int length) {
 }
 
 MsgAnswer show(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok) {
-    return MessageService::instance().message(caption, text, icon, buttons);
+    return msg::ask(caption, text, icon, buttons);
 }
 
 // Runs one profile's rules over the fields. Each rule returns true to go on; a stopping rule has

@@ -8,7 +8,7 @@ namespace {
 // the program never allows, so it says so loudly.
 class FallbackMessageService : public MessageService {
 public:
-    MsgAnswer message(const QString& caption, const QString& text, MsgIcon, MsgButtons buttons) override {
+    MsgAnswer message(const QString& caption, const QString& text, MsgIcon, MsgButtons buttons, MsgAnswer) override {
         qWarning().noquote() << "message without a message service:" << caption << '-' << text;
         switch (buttons) {
             case MsgButtons::Ok:
@@ -45,7 +45,7 @@ MessageService*& installed() {
 }
 
 void show(const QString& caption, const QString& text, MsgIcon icon) {
-    MessageService::instance().message(caption, text, icon, MsgButtons::Ok);
+    msg::ask(caption, text, icon, MsgButtons::Ok);
 }
 
 }  // namespace
@@ -86,12 +86,18 @@ void bare(const QString& caption, const QString& text) {
     show(caption, text, MsgIcon::None);
 }
 
-bool okCancel(const QString& caption, const QString& text, MsgIcon icon) {
-    return MessageService::instance().message(caption, text, icon, MsgButtons::OkCancel) == MsgAnswer::Ok;
+bool okCancel(const QString& caption, const QString& text, MsgIcon icon, MsgAnswer defaultAnswer) {
+    return MessageService::instance().message(caption, text, icon, MsgButtons::OkCancel, defaultAnswer) ==
+           MsgAnswer::Ok;
 }
 
-bool yesNo(const QString& caption, const QString& text, MsgIcon icon) {
-    return MessageService::instance().message(caption, text, icon, MsgButtons::YesNo) == MsgAnswer::Yes;
+bool yesNo(const QString& caption, const QString& text, MsgIcon icon, MsgAnswer defaultAnswer) {
+    return MessageService::instance().message(caption, text, icon, MsgButtons::YesNo, defaultAnswer) == MsgAnswer::Yes;
+}
+
+MsgAnswer ask(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons) {
+    const MsgAnswer first = buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+    return MessageService::instance().message(caption, text, icon, buttons, first);
 }
 
 }  // namespace msg

@@ -15,7 +15,10 @@ class MessageService {
 public:
     virtual ~MessageService() = default;
 
-    virtual MsgAnswer message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons) = 0;
+    // defaultAnswer names the button that Enter presses: the first (OK, Yes) unless a question asks
+    // for the cautious one.
+    virtual MsgAnswer message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+                              MsgAnswer defaultAnswer) = 0;
     // Returns no value when the operator cancels.
     virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& initial,
                                             bool password) = 0;
@@ -41,8 +44,12 @@ void warning(const QString& caption, const QString& text);
 void plain(const QString& text);
 // A message box with a caption and no icon.
 void bare(const QString& caption, const QString& text);
-// OK/Cancel question: true on OK.
-bool okCancel(const QString& caption, const QString& text, MsgIcon icon = MsgIcon::Question);
-// Yes/No question: true on Yes.
-bool yesNo(const QString& caption, const QString& text, MsgIcon icon = MsgIcon::Question);
+// OK/Cancel question: true on OK. OK is the default button unless defaultAnswer is Cancel.
+bool okCancel(const QString& caption, const QString& text, MsgIcon icon = MsgIcon::Question,
+              MsgAnswer defaultAnswer = MsgAnswer::Ok);
+// Yes/No question: true on Yes. Yes is the default button unless defaultAnswer is No.
+bool yesNo(const QString& caption, const QString& text, MsgIcon icon = MsgIcon::Question,
+           MsgAnswer defaultAnswer = MsgAnswer::Yes);
+// A message box with the given buttons, the first of them the default.
+MsgAnswer ask(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons);
 }  // namespace msg

@@ -32,8 +32,9 @@ T* childNamed(const QObject* parent, const char* name) {
 class WatchedMessages : public ScriptedMessageService {
 public:
     std::function<void(const Shown&)> onMessage;
-    MsgAnswer message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons) override {
-        const MsgAnswer answer = ScriptedMessageService::message(caption, text, icon, buttons);
+    MsgAnswer message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+                      MsgAnswer defaultAnswer) override {
+        const MsgAnswer answer = ScriptedMessageService::message(caption, text, icon, buttons, defaultAnswer);
         if (onMessage) onMessage(last());
         return answer;
     }

@@ -366,6 +366,7 @@ TEST_F(OperatorsTest, DeletesAfterConfirmationAndLogsOnlyWhatWasDeleted) {
     EXPECT_EQ(messages.last().caption, QStringLiteral("询问"));
     EXPECT_EQ(messages.last().text, QStringLiteral("你确定删除该用户吗？"));
     EXPECT_EQ(messages.last().buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(messages.last().defaultAnswer, MsgAnswer::Cancel);
     EXPECT_EQ(messages.last().icon, MsgIcon::Question);
     EXPECT_EQ(operatorCount(), 2);
     EXPECT_TRUE(logRows().isEmpty());

@@ -166,6 +166,7 @@ struct DialogPress {
     QStringList buttonTexts;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
+    QString defaultButton;
 
     void arm(const QString& buttonText) {
         pressed = buttonText;
@@ -174,6 +175,7 @@ struct DialogPress {
             if (!box) return;
             icon = box->icon();
             title = box->windowTitle();
+            if (box->defaultButton()) defaultButton = box->defaultButton()->text();
             for (QAbstractButton* b : box->buttons()) {
                 buttonTexts.append(b->text());
                 if (b->text() == pressed) b->click();
@@ -191,18 +193,43 @@ TEST(QtMessages, ShowsChineseButtonsAndMapsTheClickedOne) {
         MsgAnswer expected;
         QStringList texts;
         QMessageBox::Icon boxIcon;
+        MsgAnswer defaultAnswer;
+        QString defaultButton;
     } cases[] = {
-        {MsgButtons::Ok, MsgIcon::Error, "确定", MsgAnswer::Ok, {"确定"}, QMessageBox::Critical},
-        {MsgButtons::OkCancel, MsgIcon::Question, "确定", MsgAnswer::Ok, {"确定", "取消"}, QMessageBox::Question},
-        {MsgButtons::OkCancel, MsgIcon::Warning, "取消", MsgAnswer::Cancel, {"确定", "取消"}, QMessageBox::Warning},
-        {MsgButtons::YesNo, MsgIcon::Information, "是", MsgAnswer::Yes, {"是", "否"}, QMessageBox::Information},
-        {MsgButtons::YesNo, MsgIcon::None, "否", MsgAnswer::No, {"是", "否"}, QMessageBox::NoIcon},
+        {MsgButtons::Ok, MsgIcon::Error, "确定", MsgAnswer::Ok, {"确定"}, QMessageBox::Critical, MsgAnswer::Ok, "确定"},
+        {MsgButtons::OkCancel,
+         MsgIcon::Question,
+         "确定",
+         MsgAnswer::Ok,
+         {"确定", "取消"},
+         QMessageBox::Question,
+         MsgAnswer::Ok,
+         "确定"},
+        {MsgButtons::OkCancel,
+         MsgIcon::Warning,
+         "取消",
+         MsgAnswer::Cancel,
+         {"确定", "取消"},
+         QMessageBox::Warning,
+         MsgAnswer::Cancel,
+         "取消"},
+        {MsgButtons::YesNo,
+         MsgIcon::Information,
+         "是",
+         MsgAnswer::Yes,
+         {"是", "否"},
+         QMessageBox::Information,
+         MsgAnswer::Yes,
+         "是"},
+        {MsgButtons::YesNo, MsgIcon::None, "否", MsgAnswer::No, {"是", "否"}, QMessageBox::NoIcon, MsgAnswer::No, "否"},
     };
     for (const auto& c : cases) {
         DialogPress press;
         press.arm(c.press);
-        EXPECT_EQ(service.message(QStringLiteral("标题"), QStringLiteral("正文"), c.icon, c.buttons), c.expected)
+        EXPECT_EQ(service.message(QStringLiteral("标题"), QStringLiteral("正文"), c.icon, c.buttons, c.defaultAnswer),
+                  c.expected)
             << c.press.toStdString();
+        EXPECT_EQ(press.defaultButton, c.defaultButton);
         QStringList texts = press.buttonTexts;
         texts.sort();
         QStringList expectedTexts = c.texts;

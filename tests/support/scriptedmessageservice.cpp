@@ -32,9 +32,9 @@ ScriptedMessageService::Shown ScriptedMessageService::last() const {
     return m_shown.isEmpty() ? Shown{} : m_shown.last();
 }
 
-MsgAnswer ScriptedMessageService::message(const QString& caption, const QString& text, MsgIcon icon,
-                                          MsgButtons buttons) {
-    m_shown.append(Shown{Shown::Message, caption, text, icon, buttons});
+MsgAnswer ScriptedMessageService::message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+                                          MsgAnswer defaultAnswer) {
+    m_shown.append(Shown{Shown::Message, caption, text, icon, buttons, defaultAnswer});
     if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
     if (!m_answers.isEmpty()) return m_answers.takeFirst();
     ADD_FAILURE() << "unexpected question, " << describe(caption, text);

@@ -17,6 +17,7 @@ public:
         QString text;
         MsgIcon icon = MsgIcon::None;
         MsgButtons buttons = MsgButtons::Ok;
+        MsgAnswer defaultAnswer = MsgAnswer::Ok;
     };
 
     ScriptedMessageService();
@@ -36,7 +37,8 @@ public:
     void clear() { m_shown.clear(); }
     int pendingAnswers() const { return m_answers.size() + m_inputs.size() + m_paths.size(); }
 
-    MsgAnswer message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons) override;
+    MsgAnswer message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+                      MsgAnswer defaultAnswer) override;
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& initial,
                                     bool password) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;

@@ -317,7 +317,7 @@ void Tfrm_mdi::afterSignIn() {
     MainTitle = applicationTitle();
 
     if (const auto reminder = mainwindow::backupReminder(dm->BackDate, dm->BackDays, Clock::today()))
-        MessageService::instance().message(windowTitle(), *reminder, MsgIcon::None, MsgButtons::Ok);
+        msg::ask(windowTitle(), *reminder, MsgIcon::None, MsgButtons::Ok);
 
     ScanStoredCount = 0;
     ManualStoredCount = 0;

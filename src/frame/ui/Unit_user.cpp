@@ -307,7 +307,8 @@ void Tfrm_user::RzToolButton_delClick() {
     const QString code = ADOQuery_user_list->text(QStringLiteral("f_user"));
     const QString name = ADOQuery_user_list->text(QStringLiteral("f_name"));
     report(operators::checkDeletion(actor(), code));
-    if (!msg::okCancel(askCaption, QStringLiteral("你确定删除该用户吗？"))) return;
+    if (!msg::okCancel(askCaption, QStringLiteral("你确定删除该用户吗？"), MsgIcon::Question, MsgAnswer::Cancel))
+        return;
     const operators::Outcome outcome = operators::deleteOperator(*DataModule1->ADOConnection1, actor(), code, name);
     ADOQuery_user_list->requery();
     report(outcome);

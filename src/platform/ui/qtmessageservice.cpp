@@ -31,7 +31,8 @@ QWidget* dialogParent() {
 
 }  // namespace
 
-MsgAnswer QtMessageService::message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons) {
+MsgAnswer QtMessageService::message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+                                    MsgAnswer defaultAnswer) {
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, dialogParent());
     // The operators know the Chinese button texts of the old program, whatever the system language.
     switch (buttons) {
@@ -45,7 +46,7 @@ MsgAnswer QtMessageService::message(const QString& caption, const QString& text,
         case MsgButtons::OkCancel: {
             QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
             QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-            box.setDefaultButton(ok);
+            box.setDefaultButton(defaultAnswer == MsgAnswer::Cancel ? cancel : ok);
             box.setEscapeButton(cancel);
             box.exec();
             return box.clickedButton() == ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
@@ -53,7 +54,7 @@ MsgAnswer QtMessageService::message(const QString& caption, const QString& text,
         case MsgButtons::YesNo: {
             QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
             QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
-            box.setDefaultButton(yes);
+            box.setDefaultButton(defaultAnswer == MsgAnswer::No ? no : yes);
             box.setEscapeButton(no);
             box.exec();
             return box.clickedButton() == yes ? MsgAnswer::Yes : MsgAnswer::No;
