@@ -116,6 +116,11 @@ bool provideFiles(const EnterpriseStore& store, const QString& programFolder, co
 
 }  // namespace
 
+QVariant EnterpriseStore::imageFolder() const {
+    const QString images = m_programFolder + QStringLiteral("image");
+    return QFileInfo(images).isDir() ? QVariant(images) : QVariant();
+}
+
 Outcome EnterpriseStore::create(const QString& nsdjh, const QString& qymc) {
     if (!isSafeTaxId(nsdjh)) return Outcome::failure(unsafeTaxIdText);
     QList<Change> changes;
@@ -124,8 +129,7 @@ Outcome EnterpriseStore::create(const QString& nsdjh, const QString& qymc) {
         undo(changes);
         return Outcome::failure(failure);
     }
-    const QString images = m_programFolder + QStringLiteral("image");
-    const QVariant picture = QFileInfo(images).isDir() ? QVariant(images) : QVariant();
+    const QVariant picture = imageFolder();
     try {
         m_system.exec(
             QStringLiteral("INSERT INTO qvsys (nsdjh, qymc, f_picture, f_scan_type, f_cs_date, f_back, "
@@ -156,9 +160,11 @@ Outcome EnterpriseStore::rename(const QString& nsdjh, const QString& qymc) {
         return Outcome::failure(failure);
     }
     try {
+        // A registration again also points the enterprise at the program's image folder, as a new one.
         const QSqlQuery query =
-            m_system.exec(QStringLiteral("UPDATE qvsys SET nsdjh = ?, qymc = ? WHERE nsdjh = ? COLLATE NOCASE"),
-                          {nsdjh, qymc, existing});
+            m_system.exec(QStringLiteral("UPDATE qvsys SET nsdjh = ?, qymc = ?, f_picture = coalesce(?, f_picture) "
+                                         "WHERE nsdjh = ? COLLATE NOCASE"),
+                          {nsdjh, qymc, imageFolder(), existing});
         if (query.numRowsAffected() == 0) throw DbError(QStringLiteral("机构 %1 已不存在").arg(existing));
     } catch (const DbError& error) {
         undo(changes);

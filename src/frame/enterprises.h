@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 class Connection;
 
@@ -57,6 +58,9 @@ public:
     Outcome changeBranchPassword(const QString& newPassword);
 
 private:
+    // The program's image folder for f_picture; null when there is none.
+    QVariant imageFolder() const;
+
     Connection& m_system;
     QString m_programFolder;
 };

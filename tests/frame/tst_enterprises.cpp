@@ -266,11 +266,16 @@ TEST_F(EnterpriseTest, RegisteringAnExistingIdRenamesItWhenConfirmed) {
     EXPECT_EQ(systemValue(QStringLiteral("SELECT group_concat(qymc) FROM qvsys")).toString(),
               QStringLiteral("旧名,别的"));
 
+    // Registered again: the picture folder is set as for a new enterprise, and nothing claims a new one.
+    messages.clear();
     messages.answer(MsgAnswer::Yes);
     registerEnterprise(firstId, QStringLiteral("新名"));
-    expectLast(QStringLiteral("新建机构"), QStringLiteral("新增机构成功"), MsgIcon::Information);
+    ASSERT_EQ(messages.shown().size(), 1);
+    expectLast(QStringLiteral("新建机构"), QStringLiteral("机构已经存在，将重新注册机构"), MsgIcon::None);
     EXPECT_EQ(systemValue(QStringLiteral("SELECT group_concat(qymc) FROM qvsys")).toString(),
               QStringLiteral("新名,别的"));
+    EXPECT_EQ(systemValue(QStringLiteral("SELECT f_picture FROM qvsys WHERE nsdjh = '%1'").arg(firstId)).toString(),
+              folder.path() + QStringLiteral("image"));
     EXPECT_TRUE(marked(dataFile(firstId)));
     EXPECT_EQ(current(), firstId);
 }
@@ -284,7 +289,7 @@ TEST_F(EnterpriseTest, RenamingAnIdStoredInLowerCaseTakesItsFilesAlong) {
     openLogin();
     messages.answer(MsgAnswer::Yes);
     registerEnterprise(legacy, QStringLiteral("新名"));
-    expectLast(QStringLiteral("新建机构"), QStringLiteral("新增机构成功"), MsgIcon::Information);
+    expectLast(QStringLiteral("新建机构"), QStringLiteral("机构已经存在，将重新注册机构"), MsgIcon::None);
     EXPECT_EQ(rows(typed), 1);
     EXPECT_EQ(systemValue(QStringLiteral("SELECT nsdjh FROM qvsys")).toString(), typed);
     EXPECT_TRUE(marked(dataFile(typed)));

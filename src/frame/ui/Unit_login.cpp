@@ -306,7 +306,7 @@ void TFrm_login::RzBitBtn_newClick() {
         msg::error(newCaption, outcome.text);
         return;
     }
-    msg::info(newCaption, QStringLiteral("新增机构成功"));
+    if (!exists) msg::info(newCaption, QStringLiteral("新增机构成功"));
     Edit2->setFocus();
 }
 
