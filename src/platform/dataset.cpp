@@ -622,6 +622,11 @@ QString DataSet::fieldType(const QString& field) const {
     return column >= 0 ? m_columns.at(column).type : QString();
 }
 
+bool DataSet::isBitField(const QString& field) const {
+    const int column = columnIndex(field);
+    return column >= 0 && m_columns.at(column).kind == Column::Bit;
+}
+
 // ---- moving --------------------------------------------------------------------------------------
 
 void DataSet::postPending() {

@@ -87,6 +87,7 @@ public:
     bool hasField(const QString& field) const;
     int fieldSize(const QString& field) const;      // declared width of text columns, 0 otherwise
     QString fieldType(const QString& field) const;  // declared type, upper case ("VARCHAR(20)", "REAL", ...)
+    bool isBitField(const QString& field) const;    // a yes/no column (BIT and its kin)
 
 signals:
     void afterScroll();

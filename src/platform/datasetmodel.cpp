@@ -34,11 +34,19 @@ int DataSetModel::columnCount(const QModelIndex& parent) const {
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !m_dataSet || index.row() >= rowCount() || index.column() >= m_columns.size()) return {};
-    if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole) return {};
+    if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole && role != Qt::CheckStateRole) return {};
     // Views call this from paint events, where an exception must not escape; a cell that cannot be
     // read (a field the set lacks, a lost database) shows empty.
     try {
         const QString& field = m_columns.at(index.column()).field;
+        // A yes/no column shows as a check mark, not as a word; grids never change it in place.
+        if (m_dataSet->isBitField(field)) {
+            if (role == Qt::CheckStateRole)
+                return m_dataSet->valueAt(index.row(), field).toBool() ? Qt::Checked : Qt::Unchecked;
+            if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+            return {};
+        }
+        if (role == Qt::CheckStateRole) return {};
         if (role == Qt::DisplayRole) return m_dataSet->textAt(index.row(), field);
         const QVariant value = m_dataSet->valueAt(index.row(), field);
         switch (value.typeId()) {

@@ -697,6 +697,23 @@ TEST_F(DataSetTest, ModelPassesModelTesterAndFollowsTheSet) {
     EXPECT_TRUE(warnings.messages().isEmpty()) << str(warnings.messages().join('\n'));
 }
 
+TEST_F(DataSetTest, ModelShowsYesNoColumnsAsReadOnlyCheckMarks) {
+    DataSet ds("dk", &m_conn);
+    ds.setTable("dktemp", "fpdm");
+    DataSetModel model(&ds);
+    model.setColumns({{"f_fpdm", "标志"}, {"fphm", "发票号码"}});
+    ds.open();
+    // In fpdm order the flags are empty, 0, -1 (Jet's True) and 1.
+    const Qt::CheckState expected[] = {Qt::Unchecked, Qt::Unchecked, Qt::Checked, Qt::Checked};
+    for (int row = 0; row < 4; ++row) {
+        const QModelIndex flag = model.index(row, 0);
+        EXPECT_EQ(model.data(flag, Qt::CheckStateRole).value<Qt::CheckState>(), expected[row]) << row;
+        EXPECT_FALSE(model.data(flag, Qt::DisplayRole).isValid()) << row;
+        EXPECT_FALSE(model.flags(flag) & Qt::ItemIsUserCheckable) << row;
+        EXPECT_FALSE(model.data(model.index(row, 1), Qt::CheckStateRole).isValid()) << "text columns carry no mark";
+    }
+}
+
 TEST_F(DataSetTest, GridAndSetShareTheCurrentRow) {
     DataSet ds("dk", &m_conn);
     ds.setTable("dktemp", "fpdm");
