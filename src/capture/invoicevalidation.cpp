@@ -43,57 +43,6 @@ bool isAmountChar(QChar c) {
     return isDigit(c) || c == QLatin1Char('-') || c == QLatin1Char('.');
 }
 
-// "yyyy/mm/dd" with '/' as the separator, blanks allowed around the numbers, a year of one or two
-// digits taken in the current century; optionally followed by a time "hh:nn[:ss]".
-std::optional<QDate> parseSlashDate(const QString& text, const QDate& today, bool allowTime) {
-    int pos = 0;
-    const auto skipBlanks = [&] {
-        while (pos < text.size() && text[pos] == QLatin1Char(' ')) ++pos;
-    };
-    const auto number = [&](int maxDigits) -> std::optional<std::pair<int, int>> {
-        skipBlanks();
-        const int start = pos;
-        while (pos < text.size() && isDigit(text[pos]) && pos - start < maxDigits) ++pos;
-        if (pos == start || (pos < text.size() && isDigit(text[pos]))) return std::nullopt;
-        return std::make_pair(text.mid(start, pos - start).toInt(), pos - start);
-    };
-    const auto separator = [&](QChar sep) {
-        skipBlanks();
-        if (pos >= text.size() || text[pos] != sep) return false;
-        ++pos;
-        return true;
-    };
-    const auto year = number(4);
-    if (!year || !separator(QLatin1Char('/'))) return std::nullopt;
-    const auto month = number(2);
-    if (!month || !separator(QLatin1Char('/'))) return std::nullopt;
-    const auto day = number(2);
-    if (!day) return std::nullopt;
-    int y = year->first;
-    if (year->second <= 2) y += today.year() / 100 * 100;
-    const QDate date(y, month->first, day->first);
-    if (!date.isValid() || y < 1) return std::nullopt;
-    skipBlanks();
-    if (pos < text.size() && allowTime) {
-        const auto hour = number(2);
-        if (!hour || !separator(QLatin1Char(':'))) return std::nullopt;
-        const auto minute = number(2);
-        if (!minute) return std::nullopt;
-        int second = 0;
-        skipBlanks();
-        if (pos < text.size()) {
-            if (!separator(QLatin1Char(':'))) return std::nullopt;
-            const auto s = number(2);
-            if (!s) return std::nullopt;
-            second = s->first;
-        }
-        if (hour->first > 23 || minute->first > 59 || second > 59) return std::nullopt;
-        skipBlanks();
-    }
-    if (pos < text.size()) return std::nullopt;
-    return date;
-}
-
 Field cipherField(int line) {
     static const Field fields[] = {Field::Cipher1, Field::Cipher2, Field::Cipher3, Field::Cipher4};
     return fields[line];
@@ -533,6 +482,55 @@ std::optional<QString> textOf(const QVariant& value) {
 }
 
 }  // namespace
+
+std::optional<QDate> parseSlashDate(const QString& text, const QDate& today, bool allowTime) {
+    int pos = 0;
+    const auto skipBlanks = [&] {
+        while (pos < text.size() && text[pos] == QLatin1Char(' ')) ++pos;
+    };
+    const auto number = [&](int maxDigits) -> std::optional<std::pair<int, int>> {
+        skipBlanks();
+        const int start = pos;
+        while (pos < text.size() && isDigit(text[pos]) && pos - start < maxDigits) ++pos;
+        if (pos == start || (pos < text.size() && isDigit(text[pos]))) return std::nullopt;
+        return std::make_pair(text.mid(start, pos - start).toInt(), pos - start);
+    };
+    const auto separator = [&](QChar sep) {
+        skipBlanks();
+        if (pos >= text.size() || text[pos] != sep) return false;
+        ++pos;
+        return true;
+    };
+    const auto year = number(4);
+    if (!year || !separator(QLatin1Char('/'))) return std::nullopt;
+    const auto month = number(2);
+    if (!month || !separator(QLatin1Char('/'))) return std::nullopt;
+    const auto day = number(2);
+    if (!day) return std::nullopt;
+    int y = year->first;
+    if (year->second <= 2) y += today.year() / 100 * 100;
+    const QDate date(y, month->first, day->first);
+    if (!date.isValid() || y < 1) return std::nullopt;
+    skipBlanks();
+    if (pos < text.size() && allowTime) {
+        const auto hour = number(2);
+        if (!hour || !separator(QLatin1Char(':'))) return std::nullopt;
+        const auto minute = number(2);
+        if (!minute) return std::nullopt;
+        int second = 0;
+        skipBlanks();
+        if (pos < text.size()) {
+            if (!separator(QLatin1Char(':'))) return std::nullopt;
+            const auto s = number(2);
+            if (!s) return std::nullopt;
+            second = s->first;
+        }
+        if (hour->first > 23 || minute->first > 59 || second > 59) return std::nullopt;
+        skipBlanks();
+    }
+    if (pos < text.size()) return std::nullopt;
+    return date;
+}
 
 CheckContext currentContext() {
     CheckContext context;
