@@ -157,10 +157,6 @@ qint64 taxAtRate(qint64 amountFen, qint64 rateHundredths) {
     return qint64(roundHalfEven(static_cast<__int128>(rateHundredths) * amountFen, 10000));
 }
 
-std::span<const int> rates() {
-    return kRates;
-}
-
 QStringList rateItems() {
     QStringList items;
     for (const int rate : kRates) items << QString::number(rate);

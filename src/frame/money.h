@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <span>
 
 // Money and tax rates. Inside the program an amount is a whole number of fen (hundredths of a yuan),
 // so that sums, tolerances and roundings are exact; the database keeps its floating-point columns,
@@ -29,8 +28,8 @@ QString formatFen(qint64 fen);
 // The amount as the floating-point columns keep it: the double nearest to it (below 2^53 fen).
 double toYuan(qint64 fen);
 
-// A floating-point amount (a stored column, a sum of them) to the fen, half away from zero as paper
-// figures are rounded. The binary error of a sum sits far below 10^-7 fen and is absorbed.
+// A floating-point amount (a stored column, a sum of them) to the fen, half away from zero as figures
+// on paper are rounded; a bias of 10^-7 fen outward lifts a half that binary error has left just short.
 qint64 fenOfYuan(double yuan);
 
 // numerator / denominator taken to the nearest integer, a tie to the even one; denominator != 0.
@@ -42,9 +41,7 @@ qint64 taxAtRate(qint64 amountFen, qint64 rateHundredths);
 
 // --- rates --------------------------------------------------------------------------------------
 
-// The tax rates in percent, in the order the rate lists show them.
-std::span<const int> rates();
-// The same as the lists' items ("17", "13", ...).
+// The rate lists' items, the tax rates in percent in the order the lists show them.
 QStringList rateItems();
 // A list item's rate in percent.
 int rateOfItem(const QString& item);
@@ -56,9 +53,9 @@ int rateOfItem(const QString& item);
 std::optional<QString> roundedRateItem(const QString& amount, const QString& tax);
 
 // The item for an amount and tax as the scan paths that read both from a library record choose it:
-// "17" unless tax / amount x 100 is close to a rate of the list. Its whole part (toward zero) counts when it is on the
-// list and the rest is at most 0.09; otherwise the whole part of the ratio plus 0.09 counts when it is on the list. A
-// text that is not a decimal counts as 0.
+// "17" unless tax / amount x 100 is close to a rate of the list. Its whole part (toward zero) counts
+// when it is on the list and the rest is at most 0.09; otherwise the whole part of the ratio plus
+// 0.09 counts when it is on the list. A text that is not a decimal counts as 0.
 QString MatchTaxRate(const QString& amount, const QString& tax);
 
 // The item a rate list follows for a stored rate `sl`, taken in whole percent toward zero. Only the

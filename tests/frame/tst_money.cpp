@@ -135,11 +135,7 @@ TEST(Money, TaxAtARateIsRoundedToTheFenHalfToEven) {
 TEST(Money, RateListInTheOrderOfTheLists) {
     const QStringList items = {"17", "13", "11", "10", "6", "5", "4", "3"};
     EXPECT_EQ(money::rateItems(), items);
-    ASSERT_EQ(money::rates().size(), size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        EXPECT_EQ(money::rates()[size_t(i)], items[i].toInt());
-        EXPECT_EQ(money::rateOfItem(items[i]), items[i].toInt());
-    }
+    for (const QString& item : items) EXPECT_EQ(money::rateOfItem(item), item.toInt());
 }
 
 TEST(Money, RateOfARoundedRatio) {
