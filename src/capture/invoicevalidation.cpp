@@ -7,6 +7,7 @@
 #include "datamodule.h"
 #include "gbk.h"
 #include "messageservice.h"
+#include "money.h"
 #include "pathutil.h"
 
 namespace invoicecheck {
@@ -40,119 +41,6 @@ bool allOf(const QString& text, Pred pred) {
 
 bool isAmountChar(QChar c) {
     return isDigit(c) || c == QLatin1Char('-') || c == QLatin1Char('.');
-}
-
-// A decimal text as an integer count of 1/10^scale units. Accepts blanks around it, a sign, digits
-// with at most one point and at least one digit. None for anything else, for more than `scale`
-// decimals other than trailing zeros (reported through tooManyDecimals), and for values too large
-// to be amounts at all.
-std::optional<qint64> parseDecimal(const QString& input, int scale, bool* tooManyDecimals = nullptr) {
-    if (tooManyDecimals) *tooManyDecimals = false;
-    const QString text = input.trimmed();
-    int pos = 0;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) {
-        negative = text[pos] == QLatin1Char('-');
-        ++pos;
-    }
-    QString whole;
-    QString fraction;
-    bool point = false;
-    for (; pos < text.size(); ++pos) {
-        const QChar c = text[pos];
-        if (c == QLatin1Char('.') && !point) {
-            point = true;
-        } else if (isDigit(c)) {
-            (point ? fraction : whole).append(c);
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
-    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0'))) whole.remove(0, 1);
-    if (whole.size() > 15) return std::nullopt;
-    if (fraction.size() > scale) {
-        const QString beyond = fraction.mid(scale);
-        if (!allOf(beyond, [](QChar c) { return c == QLatin1Char('0'); })) {
-            if (tooManyDecimals) *tooManyDecimals = true;
-            return std::nullopt;
-        }
-        fraction.truncate(scale);
-    }
-    fraction = fraction.leftJustified(scale, QLatin1Char('0'));
-    qint64 unit = 1;
-    for (int i = 0; i < scale; ++i) unit *= 10;
-    const qint64 value =
-        (whole.isEmpty() ? 0 : whole.toLongLong()) * unit + (fraction.isEmpty() ? 0 : fraction.toLongLong());
-    return negative ? -value : value;
-}
-
-// "yyyy/mm/dd" with '/' as the separator, blanks allowed around the numbers, a year of one or two
-// digits taken in the current century; optionally followed by a time "hh:nn[:ss]".
-std::optional<QDate> parseSlashDate(const QString& text, const QDate& today, bool allowTime) {
-    int pos = 0;
-    const auto skipBlanks = [&] {
-        while (pos < text.size() && text[pos] == QLatin1Char(' ')) ++pos;
-    };
-    const auto number = [&](int maxDigits) -> std::optional<std::pair<int, int>> {
-        skipBlanks();
-        const int start = pos;
-        while (pos < text.size() && isDigit(text[pos]) && pos - start < maxDigits) ++pos;
-        if (pos == start || (pos < text.size() && isDigit(text[pos]))) return std::nullopt;
-        return std::make_pair(text.mid(start, pos - start).toInt(), pos - start);
-    };
-    const auto separator = [&](QChar sep) {
-        skipBlanks();
-        if (pos >= text.size() || text[pos] != sep) return false;
-        ++pos;
-        return true;
-    };
-    const auto year = number(4);
-    if (!year || !separator(QLatin1Char('/'))) return std::nullopt;
-    const auto month = number(2);
-    if (!month || !separator(QLatin1Char('/'))) return std::nullopt;
-    const auto day = number(2);
-    if (!day) return std::nullopt;
-    int y = year->first;
-    if (year->second <= 2) y += today.year() / 100 * 100;
-    const QDate date(y, month->first, day->first);
-    if (!date.isValid() || y < 1) return std::nullopt;
-    skipBlanks();
-    if (pos < text.size() && allowTime) {
-        const auto hour = number(2);
-        if (!hour || !separator(QLatin1Char(':'))) return std::nullopt;
-        const auto minute = number(2);
-        if (!minute) return std::nullopt;
-        int second = 0;
-        skipBlanks();
-        if (pos < text.size()) {
-            if (!separator(QLatin1Char(':'))) return std::nullopt;
-            const auto s = number(2);
-            if (!s) return std::nullopt;
-            second = s->first;
-        }
-        if (hour->first > 23 || minute->first > 59 || second > 59) return std::nullopt;
-        skipBlanks();
-    }
-    if (pos < text.size()) return std::nullopt;
-    return date;
-}
-
-// x rounded to the nearest integer, ties to the even one, for x = numerator / denominator.
-qint64 roundHalfEven(__int128 numerator, __int128 denominator) {
-    if (denominator < 0) {
-        numerator = -numerator;
-        denominator = -denominator;
-    }
-    __int128 quotient = numerator / denominator;
-    __int128 remainder = numerator % denominator;
-    if (remainder < 0) {
-        remainder += denominator;
-        quotient -= 1;
-    }
-    const __int128 twice = remainder * 2;
-    if (twice > denominator || (twice == denominator && quotient % 2 != 0)) quotient += 1;
-    return static_cast<qint64>(quotient);
 }
 
 Field cipherField(int line) {
@@ -492,7 +380,7 @@ private:
     // Amounts are kept in fen; a third decimal would be lost on storing, so it is refused.
     bool moneyIsNumber(const QString& text, std::optional<qint64>& target, const QString& name, Field field) {
         bool tooManyDecimals = false;
-        target = parseDecimal(text, 2, &tooManyDecimals);
+        target = money::parseFen(text, &tooManyDecimals);
         if (target) return true;
         const QString message =
             tooManyDecimals ? name + QStringLiteral("最多只能有两位小数") : name + QStringLiteral("无效");
@@ -506,7 +394,7 @@ private:
     // The rate in hundredths of a percent. A rate that is not a number stops the check.
     bool rateIsNumber() {
         if (m_rateHundredths) return true;
-        m_rateHundredths = parseDecimal(m_f.rateText, 2);
+        m_rateHundredths = money::parseRateHundredths(m_f.rateText);
         if (m_rateHundredths) return true;
         return refuse(QStringLiteral("税率无效"), rateField(), MsgIcon::Error);
     }
@@ -540,10 +428,10 @@ private:
         return refuse(QStringLiteral("金额、税额与税率不匹配"), Field::Amount);
     }
 
-    // Soft tolerance |dec2(sl × je / 100) − dec2(se)| × 100 > 3.01, i.e. four fen or more apart, with
-    // sl × je / 100 = R·J / 10^6 yuan = R·J / 10^4 fen rounded half to even.
+    // Soft tolerance |dec2(sl × je / 100) − dec2(se)| × 100 > 3.01, i.e. the tax at the rate (to the
+    // fen, ties to even) and the tax are four fen or more apart.
     bool softTolerance() {
-        const qint64 expectedFen = roundHalfEven(static_cast<__int128>(*m_rateHundredths) * *m_amountFen, 10000);
+        const qint64 expectedFen = money::taxAtRate(*m_amountFen, *m_rateHundredths);
         qint64 diff = expectedFen - *m_taxFen;
         if (diff < 0) diff = -diff;
         if (diff <= 3) return true;
@@ -594,6 +482,55 @@ std::optional<QString> textOf(const QVariant& value) {
 }
 
 }  // namespace
+
+std::optional<QDate> parseSlashDate(const QString& text, const QDate& today, bool allowTime) {
+    int pos = 0;
+    const auto skipBlanks = [&] {
+        while (pos < text.size() && text[pos] == QLatin1Char(' ')) ++pos;
+    };
+    const auto number = [&](int maxDigits) -> std::optional<std::pair<int, int>> {
+        skipBlanks();
+        const int start = pos;
+        while (pos < text.size() && isDigit(text[pos]) && pos - start < maxDigits) ++pos;
+        if (pos == start || (pos < text.size() && isDigit(text[pos]))) return std::nullopt;
+        return std::make_pair(text.mid(start, pos - start).toInt(), pos - start);
+    };
+    const auto separator = [&](QChar sep) {
+        skipBlanks();
+        if (pos >= text.size() || text[pos] != sep) return false;
+        ++pos;
+        return true;
+    };
+    const auto year = number(4);
+    if (!year || !separator(QLatin1Char('/'))) return std::nullopt;
+    const auto month = number(2);
+    if (!month || !separator(QLatin1Char('/'))) return std::nullopt;
+    const auto day = number(2);
+    if (!day) return std::nullopt;
+    int y = year->first;
+    if (year->second <= 2) y += today.year() / 100 * 100;
+    const QDate date(y, month->first, day->first);
+    if (!date.isValid() || y < 1) return std::nullopt;
+    skipBlanks();
+    if (pos < text.size() && allowTime) {
+        const auto hour = number(2);
+        if (!hour || !separator(QLatin1Char(':'))) return std::nullopt;
+        const auto minute = number(2);
+        if (!minute) return std::nullopt;
+        int second = 0;
+        skipBlanks();
+        if (pos < text.size()) {
+            if (!separator(QLatin1Char(':'))) return std::nullopt;
+            const auto s = number(2);
+            if (!s) return std::nullopt;
+            second = s->first;
+        }
+        if (hour->first > 23 || minute->first > 59 || second > 59) return std::nullopt;
+        skipBlanks();
+    }
+    if (pos < text.size()) return std::nullopt;
+    return date;
+}
 
 CheckContext currentContext() {
     CheckContext context;

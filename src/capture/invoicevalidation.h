@@ -61,7 +61,7 @@ struct InvoiceFields {
     QString year;
     QString month;
     QString day;
-    QString buyerId;    // review
+    QString buyerId;    // review; the manual entry stores it unchecked
     QString buyerName;  // review, barcode mode
     QString sellerId;
     std::array<QString, 4> cipher;  // lines 1 to 4
@@ -161,6 +161,11 @@ struct SellerIdVerdict {
     QString valueText;
 };
 SellerIdVerdict sellerIdCheckCharacter(const QString& sellerId, const CheckDigitTables& tables);
+
+// A date text as the checks read it: "yyyy/mm/dd" with '/' as the separator, blanks allowed around
+// the numbers, a year of one or two digits taken in the current century; with allowTime optionally
+// followed by a time "hh:nn[:ss]". None when the text is not such a date.
+std::optional<QDate> parseSlashDate(const QString& text, const QDate& today, bool allowTime);
 
 // The cipher symbol's 4-bit value (digits their own, + 10, - 11, * 12, / 13, < 14, > 15); -1 for a
 // character outside the cipher alphabet.

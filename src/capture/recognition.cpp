@@ -11,85 +11,13 @@
 #include "datamodule.h"
 #include "gbk.h"
 #include "messageservice.h"
+#include "money.h"
 #include "reviewrules.h"
 #include "scanrun.h"
 
 namespace capture {
 
 namespace {
-
-const int kListRates[] = {3, 4, 5, 6, 10, 11, 13, 17};
-
-bool isListRate(__int128 n) {
-    for (int r : kListRates) {
-        if (n == r) return true;
-    }
-    return false;
-}
-
-// A decimal number as mantissa and scale (value = mantissa / 10^scale); none when the text is not
-// one (an optional sign, digits with at most one point, at least one digit).
-struct Decimal {
-    __int128 mantissa = 0;
-    int scale = 0;
-};
-
-std::optional<Decimal> parseDecimal(const QString& input) {
-    const QString text = input.trimmed();
-    Decimal d;
-    bool negative = false;
-    bool point = false;
-    int digits = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (i == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'))) {
-            negative = c == QLatin1Char('-');
-        } else if (c == QLatin1Char('.') && !point) {
-            point = true;
-        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            // Beyond 30 digits the value no longer fits the arithmetic below.
-            if (++digits > 30) return std::nullopt;
-            d.mantissa = d.mantissa * 10 + (c.unicode() - '0');
-            if (point) ++d.scale;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (digits == 0) return std::nullopt;
-    if (negative) d.mantissa = -d.mantissa;
-    return d;
-}
-
-__int128 pow10(int n) {
-    __int128 p = 1;
-    while (n-- > 0) p *= 10;
-    return p;
-}
-
-// tax / amount x 100 as an exact fraction num / den with den > 0; none when amount is 0.
-std::optional<std::pair<__int128, __int128>> ratio(const Decimal& amount, const Decimal& tax) {
-    if (amount.mantissa == 0) return std::nullopt;
-    __int128 num = tax.mantissa * 100 * pow10(amount.scale);
-    __int128 den = amount.mantissa * pow10(tax.scale);
-    if (den < 0) {
-        num = -num;
-        den = -den;
-    }
-    return std::make_pair(num, den);
-}
-
-__int128 roundHalfEven(__int128 num, __int128 den) {
-    const bool negative = num < 0;
-    const __int128 n = negative ? -num : num;
-    __int128 q = n / den;
-    const __int128 r = n % den;
-    if (2 * r > den || (2 * r == den && (q & 1))) ++q;
-    return negative ? -q : q;
-}
-
-QString rateText(__int128 n) {
-    return QString::number(qint64(n));
-}
 
 QString ones(qsizetype count) {
     return QString(count, QLatin1Char('1'));
@@ -118,10 +46,11 @@ void markAllCertain(RecognizedPage& page, const QString& dateRead) {
 // Rate and marks after a one-page run's filling.
 void finishRun(RecognizedPage& page, const QString& dateRead) {
     if (!page.amount.isEmpty()) {
-        const RunRate rate = rateOfRun(page.amount, page.tax);
+        const std::optional<QString> rate = money::roundedRateItem(page.amount, page.tax);
         // Amounts that cannot be divided leave the page as filled, without rate and marks.
-        if (!rate.numbers) return;
-        if (!rate.rateText.isEmpty()) page.rateText = rate.rateText;
+        if (!rate) return;
+        // A ratio off the list leaves the selection as it was.
+        if (!rate->isEmpty()) page.rateText = *rate;
     }
     markAllCertain(page, dateRead);
 }
@@ -218,30 +147,6 @@ RecognitionContext RecognitionContext::fromDataModule(int adfMode) {
 std::array<QString, 4> cutCipher(const QString& cipher) {
     const QStringList lines = cipherLinesByLength(cipher);
     return {lines[0], lines[1], lines[2], lines[3]};
-}
-
-RunRate rateOfRun(const QString& amount, const QString& tax) {
-    const std::optional<Decimal> a = parseDecimal(amount);
-    const std::optional<Decimal> t = parseDecimal(tax);
-    if (!a || !t) return {};
-    const auto r = ratio(*a, *t);
-    if (!r) return {};
-    const __int128 n = roundHalfEven(r->first, r->second);
-    return {true, isListRate(n) ? rateText(n) : QString()};
-}
-
-QString MatchTaxRate(const QString& amount, const QString& tax) {
-    const QString standard = QStringLiteral("17");
-    const Decimal a = parseDecimal(amount).value_or(Decimal{});
-    const Decimal t = parseDecimal(tax).value_or(Decimal{});
-    if (a.mantissa == 0 || t.mantissa == 0) return standard;
-    const auto [num, den] = *ratio(a, t);
-    // Integer and fractional parts as the platform takes them: toward zero.
-    const __int128 n = num / den;
-    const __int128 fraction = num - n * den;
-    if (isListRate(n)) return fraction * 100 <= 9 * den ? rateText(n) : standard;
-    const __int128 m = (num * 100 + 9 * den) / (100 * den);
-    return isListRate(m) ? rateText(m) : standard;
 }
 
 std::optional<int> pageNumberOf(const QString& windowName) {

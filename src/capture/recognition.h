@@ -71,23 +71,11 @@ RecoResult RecoTemScan(ReviewPageState& state, const RecognitionContext& context
 bool FzReco(ReviewPageState& state, RecognitionHost& host, const RecognitionContext& context);
 bool FzReco1(ReviewPageState& state, RecognitionHost& host, const RecognitionContext& context);
 
-// The item of the tax-rate list for an amount and its tax, as the scan paths that read both from a
-// library record choose it: "17" unless tax / amount x 100 is close to one of the list's rates.
-QString MatchTaxRate(const QString& amount, const QString& tax);
-
 // --- the rules the adapters share -----------------------------------------------------------------
 
 // The four cipher lines of a cipher text by its length: up to 84 characters four lines of 21, up
 // to 108 four of 27, longer four of 28.
 std::array<QString, 4> cutCipher(const QString& cipher);
-// The rate a one-page run selects: tax / amount x 100 rounded half to even, when it is one of the
-// list's rates. None when the rate stays; no value at all when amount or tax is not a number or
-// the amount is 0 (the run then ends without rate and marks).
-struct RunRate {
-    bool numbers = false;
-    QString rateText;  // empty: the selection stays
-};
-RunRate rateOfRun(const QString& amount, const QString& tax);
 // The image number in the last four characters of a review window's name.
 std::optional<int> pageNumberOf(const QString& windowName);
 // Fills the page from a record as every one-page run does (cipher, code, number, date by the year

@@ -1,9 +1,9 @@
 #include "monthstatistics.h"
 
 #include <QSqlQuery>
-#include <cmath>
 
 #include "connection.h"
+#include "money.h"
 
 MonthStatistics MonthStatistics::compute(Connection& conn, const QDate& today) {
     const QDate first(today.year(), today.month(), 1);
@@ -32,7 +32,5 @@ MonthStatistics MonthStatistics::compute(Connection& conn, const QDate& today) {
 }
 
 QString MonthStatistics::money(double value) {
-    // Half away from zero, as the figures on paper are rounded; a tiny bias absorbs binary error.
-    const double rounded = std::round(value * 100.0 + (value >= 0 ? 1e-7 : -1e-7)) / 100.0;
-    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
+    return ::money::formatFen(::money::fenOfYuan(value));
 }

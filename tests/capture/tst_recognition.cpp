@@ -431,50 +431,6 @@ TEST(RecognitionRules, CipherIsCutByItsLength) {
     EXPECT_EQ(cutCipher(text.left(100))[3], text.mid(81, 19));
 }
 
-TEST(RecognitionRules, RateOfARun) {
-    struct Case {
-        const char* amount;
-        const char* tax;
-        bool numbers;
-        const char* rate;
-    };
-    const Case cases[] = {
-        {"100", "16.5", true, ""},  // 16.5 goes to the even 16, not on the list
-        {"100", "5.5", true, "6"},  // 5.5 goes to 6
-        {"100", "12.5", true, ""},  // 12.5 goes to 12
-        {"100", "13.49", true, "13"}, {"12000.00", "2040.00", true, "17"},
-        {"-100", "-6", true, "6"},    {"100", "0", true, ""},
-        {"0", "17", false, ""},       {"0.00", "17", false, ""},
-        {"abc", "17", false, ""},     {"100", "", false, ""},
-        {"1.2.3", "1", false, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 / %2").arg(c.amount, c.tax).toStdString());
-        const RunRate rate = rateOfRun(QString::fromLatin1(c.amount), QString::fromLatin1(c.tax));
-        EXPECT_EQ(rate.numbers, c.numbers);
-        EXPECT_EQ(rate.rateText, QString::fromLatin1(c.rate));
-    }
-}
-
-TEST(RecognitionRules, MatchTaxRate) {
-    struct Case {
-        const char* amount;
-        const char* tax;
-        const char* rate;
-    };
-    const Case cases[] = {
-        {"100", "16.95", "17"},  // 16, then 16.95 + 0.09 reaches 17
-        {"100", "13.05", "13"}, {"100", "13.09", "13"}, {"100", "13.5", "17"}, {"100", "0", "17"},
-        {"abc", "13", "17"},    {"100", "abc", "17"},   {"100", "9.95", "10"}, {"100", "5.90", "17"},
-        {"100", "2.95", "3"},   {"1000", "110", "11"},  {"100", "17", "17"},   {"-100", "-13", "13"},
-        {"100", "-13", "17"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(MatchTaxRate(QString::fromLatin1(c.amount), QString::fromLatin1(c.tax)), QString::fromLatin1(c.rate))
-            << c.amount << " / " << c.tax;
-    }
-}
-
 TEST(RecognitionRules, RecordDateTakesTheCenturyOfTodayAndTheYearRule) {
     TFpPageRecord record;
     std::memset(&record, 0, sizeof record);

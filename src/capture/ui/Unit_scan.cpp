@@ -21,11 +21,13 @@
 #include "Unit_mdi.h"
 #include "clock.h"
 #include "datamodule.h"
+#include "entryform.h"
 #include "imageview.h"
 #include "indexkey.h"
 #include "invoicevalidation.h"
 #include "keyfilters.h"
 #include "messageservice.h"
+#include "money.h"
 #include "scanwindows.h"
 #include "silentabort.h"
 #include "storecounters.h"
@@ -174,8 +176,7 @@ void Tfrm_scan::buildControls() {
     cbo_sl = new QComboBox(rate);
     cbo_sl->setObjectName(QStringLiteral("cbo_sl"));
     cbo_sl->setGeometry(6, 20, 68, 24);
-    cbo_sl->addItems({QStringLiteral("17"), QStringLiteral("13"), QStringLiteral("11"), QStringLiteral("10"),
-                      QStringLiteral("6"), QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3")});
+    cbo_sl->addItems(money::rateItems());
     cbo_sl->installEventFilter(this);
     QGroupBox* machine = makeGroup("GroupBox_MacNo", QStringLiteral("机器编号"), QRect(406, 60, 184, 52));
     edt_MacNo = makeEdit(machine, "edt_MacNo", QRect(6, 20, 172, 24), 20);
@@ -795,33 +796,16 @@ QVector<capture::GoodsLine> Tfrm_scan::goodsLines() const {
 }
 
 capture::StoreRequest Tfrm_scan::storeRequest() const {
-    capture::StoreRequest r;
-    r.origin = capture::StoreOrigin::Review;
-    r.periodIndex = ComboBox1->currentIndex();
-    r.periodItem = ComboBox1->currentText();
-    r.scanImageFile = ScanImageFile;
-    capture::InvoiceEntry& e = r.invoice;
-    e.code = edit_fpdm->text();
-    e.number = edit_fphm->text();
-    e.buyerId = edit_nsdjh->text();
-    e.sellerId = edit_xfdjh->text();
-    // The checks have read the date from these same characters.
-    e.issueDate =
-        QDate(edit_year->text().left(4).toInt(), edit_month->text().left(2).toInt(), edit_day->text().left(2).toInt());
-    e.barcodeMode = BarcodeMode == 1;
-    if (e.barcodeMode) {
-        e.cipher = memBarCodeCryptograph->toPlainText().trimmed();
-        e.sellerName = tedSellerName->text().trimmed();
-        e.buyerName = tedBuyerName->text().trimmed();
-        e.goods = goodsLines();
-    } else {
-        e.cipher = edit_mw[0]->text() + edit_mw[1]->text() + edit_mw[2]->text() + edit_mw[3]->text();
-    }
-    e.amount = edit_je->text().toDouble();
-    e.tax = edit_se->text().toDouble();
-    e.rate = cbo_sl->currentText().toInt();
-    e.machineNumber = edt_MacNo->text();
-    return r;
+    capture::EntryForm form;
+    form.origin = capture::StoreOrigin::Review;
+    form.fields = fields();
+    form.sellerName = tedSellerName->text();
+    form.goods = goodsLines();
+    form.machineNumber = edt_MacNo->text();
+    form.scanImageFile = ScanImageFile;
+    form.periodIndex = ComboBox1->currentIndex();
+    form.periodItem = ComboBox1->currentText();
+    return capture::storeRequestOf(form, Clock::today());
 }
 
 void Tfrm_scan::RzBitBtn_okClick() {

@@ -12,10 +12,12 @@
 #include "clock.h"
 #include "controls.h"
 #include "datamodule.h"
+#include "entryform.h"
 #include "imageview.h"
 #include "indexkey.h"
 #include "invoicevalidation.h"
 #include "keyfilters.h"
+#include "money.h"
 #include "silentabort.h"
 #include "storecounters.h"
 
@@ -26,22 +28,6 @@ namespace {
 const QString cipherChars = QStringLiteral("0123456789<>+-*/");
 const QString digitChars = QStringLiteral("0123456789");
 const QString sellerIdChars = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-
-// The masked date field's text read as a date: "yyyy/mm/dd", blanks of the mask ignored; a year of
-// one or two digits lies in the current century.
-QDate typedDate(const QString& text, const QDate& today) {
-    QString compact = text;
-    compact.remove(QLatin1Char(' '));
-    const QStringList parts = compact.split(QLatin1Char('/'));
-    if (parts.size() != 3) return {};
-    bool okYear = false, okMonth = false, okDay = false;
-    int year = parts.at(0).toInt(&okYear);
-    const int month = parts.at(1).toInt(&okMonth);
-    const int day = parts.at(2).toInt(&okDay);
-    if (!okYear || !okMonth || !okDay) return {};
-    if (parts.at(0).size() <= 2) year += today.year() / 100 * 100;
-    return QDate(year, month, day);
-}
 
 }  // namespace
 
@@ -134,8 +120,7 @@ void Tfrm_sdlr::buildControls() {
     cbo_sl = new QComboBox(rate);
     cbo_sl->setObjectName(QStringLiteral("cbo_sl"));
     cbo_sl->setGeometry(8, 22, 57, 24);
-    cbo_sl->addItems({QStringLiteral("17"), QStringLiteral("13"), QStringLiteral("11"), QStringLiteral("10"),
-                      QStringLiteral("6"), QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3")});
+    cbo_sl->addItems(money::rateItems());
 
     Panel_image = new QWidget(this);
     Panel_image->setObjectName(QStringLiteral("Panel_image"));
@@ -224,6 +209,7 @@ invoicecheck::InvoiceFields Tfrm_sdlr::fields() const {
     f.printNumber = Edit_print_fphm->text();
     // The text as shown, with the mask's blanks.
     f.dateText = edit_kprq->displayText();
+    f.buyerId = Edit_nsdjh->text();
     f.sellerId = Edit_xfdjh->text();
     f.cipher = {edit_mw1->text(), edit_mw2->text(), edit_mw3->text(), edit_mw4->text()};
     f.amount = Edit_je->text();
@@ -298,27 +284,19 @@ void Tfrm_sdlr::showOutcome(const invoicecheck::CheckOutcome& outcome) {
 }
 
 bool Tfrm_sdlr::holdsTypedData() const {
-    for (const QLineEdit* edit : {edit_mw1, edit_mw2, edit_mw3, edit_mw4, Edit_fpdm, Edit_fphm, Edit_je, Edit_se, Edit_xfdjh})
+    for (const QLineEdit* edit :
+         {edit_mw1, edit_mw2, edit_mw3, edit_mw4, Edit_fpdm, Edit_fphm, Edit_je, Edit_se, Edit_xfdjh})
         if (!edit->text().isEmpty()) return true;
     return false;
 }
 
 capture::StoreRequest Tfrm_sdlr::storeRequest() const {
-    capture::StoreRequest r;
-    r.origin = capture::StoreOrigin::Manual;
-    r.periodIndex = ComboBox1->currentIndex();
-    r.periodItem = ComboBox1->currentText();
-    capture::InvoiceEntry& e = r.invoice;
-    e.code = Edit_fpdm->text();
-    e.number = Edit_fphm->text();
-    e.buyerId = Edit_nsdjh->text();
-    e.sellerId = Edit_xfdjh->text();
-    e.issueDate = typedDate(edit_kprq->displayText(), Clock::today());
-    e.cipher = edit_mw1->text() + edit_mw2->text() + edit_mw3->text() + edit_mw4->text();
-    e.amount = Edit_je->text().toDouble();
-    e.tax = Edit_se->text().toDouble();
-    e.rate = cbo_sl->currentText().toInt();
-    return r;
+    capture::EntryForm form;
+    form.origin = capture::StoreOrigin::Manual;
+    form.fields = fields();
+    form.periodIndex = ComboBox1->currentIndex();
+    form.periodItem = ComboBox1->currentText();
+    return capture::storeRequestOf(form, Clock::today());
 }
 
 void Tfrm_sdlr::RzBitBtn_okClick() {

@@ -9,6 +9,7 @@
 #include "cipherlines.h"
 #include "datamodule.h"
 #include "indexkey.h"
+#include "money.h"
 #include "windowlookup.h"
 
 namespace {
@@ -64,12 +65,9 @@ void DataModuleCouplings::dd_dktempAfterScroll() {
             if (kprq.isValid()) picker->setDateTime(kprq);
         }
         if (auto* rates = control<QComboBox>(correction, "dbe_sl")) {
-            const int rate = int(invoices->value(QStringLiteral("sl")).toDouble());
-            // Only the rates the list always had are followed; others keep the operator's choice.
-            if (rate == 17 || rate == 13 || rate == 10 || rate == 6 || rate == 4) {
-                const int item = rates->findText(QString::number(rate));
-                if (item >= 0) rates->setCurrentIndex(item);
-            }
+            const QString followed = money::followedRateItem(invoices->value(QStringLiteral("sl")).toDouble());
+            const int item = followed.isEmpty() ? -1 : rates->findText(followed);
+            if (item >= 0) rates->setCurrentIndex(item);
         }
     }
 }
