@@ -6,12 +6,6 @@ namespace capture {
 
 namespace {
 
-// The review window's date fields at their designed widths. A year of one or two digits is taken as
-// it stands, where the checks place it in the current century.
-QDate dateOfFields(const QString& year, const QString& month, const QString& day) {
-    return QDate(year.left(4).toInt(), month.left(2).toInt(), day.left(2).toInt());
-}
-
 // The checks have refused any text that is not an amount before the store is asked; one that slips
 // through is stored as 0.
 double amountOf(const QString& text) {
@@ -32,10 +26,10 @@ StoreRequest storeRequestOf(const EntryForm& form, const QDate& today) {
     e.number = f.number;
     e.buyerId = f.buyerId;
     e.sellerId = f.sellerId;
-    // The manual entry's masked text is read as its check has read it.
-    e.issueDate = form.origin == StoreOrigin::Review
-                      ? dateOfFields(f.year, f.month, f.day)
-                      : invoicecheck::parseSlashDate(f.dateText, today, false).value_or(QDate());
+    // The date is read as its check has read it: a year of one or two digits is in this century.
+    e.issueDate = (form.origin == StoreOrigin::Review ? invoicecheck::reviewDate(f.year, f.month, f.day, today)
+                                                      : invoicecheck::parseSlashDate(f.dateText, today, false))
+                      .value_or(QDate());
     e.barcodeMode = f.barcodeMode;
     if (e.barcodeMode) {
         e.cipher = f.barcodeCipher.trimmed();

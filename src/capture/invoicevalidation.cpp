@@ -274,9 +274,7 @@ private:
     bool issueDateParses() {
         switch (m_profile) {
             case Profile::Review: {
-                const QString text =
-                    m_f.year.left(4) + QLatin1Char('/') + m_f.month.left(2) + QLatin1Char('/') + m_f.day.left(2);
-                m_issueDate = parseSlashDate(text, m_ctx.today, false);
+                m_issueDate = reviewDate(m_f.year, m_f.month, m_f.day, m_ctx.today);
                 if (m_issueDate) return true;
                 logDateError(m_ctx.programFolder, m_ctx.today, m_f.year, m_f.month, m_f.day);
                 return refuseDate(QStringLiteral("日期错误,请对照图像更正日期"));
@@ -482,6 +480,11 @@ std::optional<QString> textOf(const QVariant& value) {
 }
 
 }  // namespace
+
+std::optional<QDate> reviewDate(const QString& year, const QString& month, const QString& day, const QDate& today) {
+    return parseSlashDate(year.left(4) + QLatin1Char('/') + month.left(2) + QLatin1Char('/') + day.left(2), today,
+                          false);
+}
 
 std::optional<QDate> parseSlashDate(const QString& text, const QDate& today, bool allowTime) {
     int pos = 0;

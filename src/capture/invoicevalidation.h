@@ -166,6 +166,9 @@ SellerIdVerdict sellerIdCheckCharacter(const QString& sellerId, const CheckDigit
 // the numbers, a year of one or two digits taken in the current century; with allowTime optionally
 // followed by a time "hh:nn[:ss]". None when the text is not such a date.
 std::optional<QDate> parseSlashDate(const QString& text, const QDate& today, bool allowTime);
+// The review window's date as its year, month and day fields give it, read at their designed widths
+// by the same rule. None when they make no date.
+std::optional<QDate> reviewDate(const QString& year, const QString& month, const QString& day, const QDate& today);
 
 // The cipher symbol's 4-bit value (digits their own, + 10, - 11, * 12, / 13, < 14, > 15); -1 for a
 // character outside the cipher alphabet.

@@ -76,8 +76,8 @@ TEST(EntryForm, BarcodeModeStoresTheTrimmedBarcodeCipherNamesAndGoods) {
     EXPECT_EQ(e.goods[0].quantity, QStringLiteral("3"));
 }
 
-// The review window's fields are read at their designed widths; the manual entry's masked text in
-// the current century when its year has one or two digits.
+// The review window's fields are read at their designed widths; either form's year of one or two
+// digits is in the current century, as the checks read it (never the year 26 of the common era).
 TEST(EntryForm, IssueDateAsEachFormHoldsIt) {
     struct Case {
         StoreOrigin origin;
@@ -91,6 +91,8 @@ TEST(EntryForm, IssueDateAsEachFormHoldsIt) {
         {StoreOrigin::Review, "2026", "11", "05", "", QDate(2026, 11, 5)},
         {StoreOrigin::Review, "20261", "113", "054", "", QDate(2026, 11, 5)},
         {StoreOrigin::Review, "2026", "02", "30", "", QDate()},
+        {StoreOrigin::Review, "26", "11", "05", "", QDate(2026, 11, 5)},
+        {StoreOrigin::Review, "6", "1", "5", "", QDate(2006, 1, 5)},
         {StoreOrigin::Manual, "", "", "", "2026/11/05", QDate(2026, 11, 5)},
         {StoreOrigin::Manual, "", "", "", "26  /11/05", QDate(2026, 11, 5)},
         {StoreOrigin::Manual, "", "", "", "2026/1 /5 ", QDate(2026, 1, 5)},
