@@ -8,10 +8,12 @@
 #include <QUuid>
 #include <cstdio>
 
+#include "clock.h"
 #include "connection.h"
 #include "datamodule.h"
 #include "dataset.h"
 #include "dbmaintenance.h"
+#include "messageservice.h"
 #include "pathutil.h"
 #include "settings.h"
 
@@ -189,6 +191,69 @@ ClearResult clearBefore(TDataModule1& dm, const QDate& firstDay) {
         if (set->isActive()) set->requery();
     }
     return result;
+}
+
+void backUpToChosenFile(TDataModule1& dm, settings::SettingsStore& store) {
+    if (!settings::rightsOf(dm).backup) return;
+    const QString caption = QStringLiteral("数据备份");
+    const QString chosen =
+        MessageService::instance().saveFileName(QStringLiteral("备份"), QString(), QStringLiteral("备份文件 (*.mbk)"));
+    if (chosen.isEmpty()) return;
+    const QString target = QFileInfo(withBackupExtension(chosen)).absoluteFilePath();
+    if (QFileInfo::exists(target) &&
+        !msg::okCancel(caption, QStringLiteral("目标文件已存在,是否覆盖"), MsgIcon::Information))
+        return;
+    const BackupResult result = writeBackup(*dm.ADOConnection1, target, dm.AppPath, Clock::now());
+    if (!result.ok) {
+        msg::error(caption, QStringLiteral("数据备份失败：") + result.error);
+        return;
+    }
+    msg::info(caption, QStringLiteral("数据备份成功"));
+    recordBackup(store, result.automaticCopy, dm.AppPath, Clock::today());
+    WriteRizi(QStringLiteral("备份数据到") + target);
+}
+
+bool restoreFromChosenFile(TDataModule1& dm) {
+    if (!settings::rightsOf(dm).restore) return false;
+    const QString caption = QStringLiteral("数据恢复");
+    if (!msg::okCancel(caption, QStringLiteral("数据恢复将断开与现数据库之间的连接，是否继续?"), MsgIcon::Information))
+        return false;
+    const QString chosen =
+        MessageService::instance().openFileName(QStringLiteral("恢复"), QString(), QStringLiteral("备份文件 (*.mbk)"));
+    if (chosen.isEmpty()) return false;
+    const QString file = QFileInfo(chosen).absoluteFilePath();
+    switch (restore(dm, file)) {
+        case RestoreOutcome::LiveFile:
+            msg::error(caption, QStringLiteral("不能用正在使用的数据文件恢复数据"));
+            return false;
+        case RestoreOutcome::NotADatabase:
+            msg::error(caption, QStringLiteral("文件格式不对或文件已损坏"));
+            return false;
+        case RestoreOutcome::Empty:
+            msg::error(caption, QStringLiteral("备份数据为空!"));
+            return false;
+        case RestoreOutcome::OtherEnterprise:
+            msg::error(caption, QStringLiteral("备份数据不是此分支机构的备份数据!"));
+            return false;
+        case RestoreOutcome::NotReplaced:
+            msg::error(QStringLiteral("数据导入"), QStringLiteral("数据导入出错,请检查是否另一个程序正在运行"));
+            return true;
+        case RestoreOutcome::Restored:
+            msg::info(QStringLiteral("数据导入"), QStringLiteral("数据导入成功"));
+            WriteRizi(QStringLiteral("从") + file + QStringLiteral("恢复数据"));
+            return true;
+    }
+    return true;
+}
+
+bool clearEarlierMonths(TDataModule1& dm, const QDate& today) {
+    if (!settings::rightsOf(dm).clear) return false;
+    const QString caption = QStringLiteral("数据清空");
+    if (!msg::okCancel(caption, QStringLiteral("数据库清空将清空本月以前的数据!!\n是否清空数据库?"), MsgIcon::Question))
+        return false;
+    const ClearResult result = clearBefore(dm, firstDayOfMonth(today));
+    if (result.stagedLeft == 0 && result.invoices > 0) msg::info(caption, QStringLiteral("数据清空成功  "));
+    return true;
 }
 
 }  // namespace backup

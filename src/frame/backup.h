@@ -55,6 +55,18 @@ struct ClearResult {
     int stagedLeft = 0;  // staged results remaining
     int deleted() const { return invoices + goodsLines + staged; }
 };
+// The workflows of the settings window's buttons. Each asks and tells the operator through the
+// message service and does nothing without the operator's right.
+
+// Backup: the target chosen (".mbk" added), an existing file replaced only after the question, the
+// copy written, recorded in the store's row and in the log.
+void backUpToChosenFile(TDataModule1& dm, settings::SettingsStore& store);
+// Restore: after the question, the chosen backup checked and put in the data file's place. True
+// when the data file was replaced or tried, so the views of the data must be refreshed.
+bool restoreFromChosenFile(TDataModule1& dm);
+// Clearing: after the question, everything before today's month deleted. True when it ran.
+bool clearEarlierMonths(TDataModule1& dm, const QDate& today);
+
 // The first day of today's month.
 QDate firstDayOfMonth(const QDate& today);
 // Deletes, in one transaction, the invoices entered before firstDay with their goods lines and the

@@ -11,6 +11,7 @@
 #include "dataset.h"
 #include "inifile.h"
 #include "loginservice.h"
+#include "messageservice.h"
 #include "pathutil.h"
 
 QString ChosenScanType;
@@ -455,6 +456,50 @@ bool applyToContext(const Record& row, TDataModule1& dm) {
     const bool renamed = dm.CurQymc != row.qymc;
     dm.CurQymc = row.qymc;
     return renamed;
+}
+
+bool save(SettingsStore& store, const Form& form, TDataModule1& dm, int adfMode, const KeyOwnerReader& readOwner,
+          const SaveHost& host) {
+    Parameters parameters;
+    if (const auto refusal = readParameters(form, &parameters)) {
+        // The focus on the edit is the whole answer; only an edit hidden with its panel (a preset
+        // chosen after typing) cannot show itself, and then the operator is told which value it is.
+        if (!host.focus(refusal->field)) msg::error(refusal->caption, refusal->text);
+        return false;
+    }
+    refreshChosenScanType(form.scannerRow);
+    const Baseline base = baselineOf(store.load(), dm, adfMode, readVerSet(dm.AppPath));
+    const bool changed = changedForSave(form, parameters, base, ChosenScanType);
+    if (changed && !msg::okCancel(settingsCaption, QStringLiteral("内容已经被修改，是否保存"), MsgIcon::Information))
+        return false;
+
+    if (const auto refusal = store.check(form, readOwner)) {
+        msg::error(refusal->caption, refusal->text);
+        host.focus(refusal->field);
+        return false;
+    }
+    QString error;
+    if (!store.write(form, parameters, &error)) {
+        msg::error(QStringLiteral("扫描识别入库"), QStringLiteral("数据保存失败，请再试一次"));
+        return false;
+    }
+    const bool renamed = applyToContext(store.load(), dm);
+    host.saved(renamed);
+    if (changed) msg::info(QStringLiteral("数据更新"), QStringLiteral("数据成功更新"));
+    return true;
+}
+
+bool mayClose(SettingsStore& store, const Form& form, const TDataModule1& dm, int adfMode) {
+    if (!store.isOpen()) return true;
+    refreshChosenScanType(form.scannerRow);
+    const Baseline base = baselineOf(store.load(), dm, adfMode, std::nullopt);
+    return !changedForClose(form, base, ChosenScanType) ||
+           msg::okCancel(settingsCaption, QStringLiteral("内容已经被修改，是否退出"), MsgIcon::Information);
+}
+
+void closed(SettingsStore& store, const TDataModule1* dm) {
+    store.close();
+    if (dm) ChosenScanType = dm->ScanType;
 }
 
 }  // namespace settings

@@ -216,4 +216,25 @@ private:
 // Takes a written row into the login context; true when the enterprise name changed.
 bool applyToContext(const Record& row, TDataModule1& dm);
 
+// What a save needs from the window that asked for it.
+struct SaveHost {
+    // Puts the focus on the control of a field; false when that control cannot take it (hidden or
+    // disabled).
+    std::function<bool(Refusal::Field)> focus;
+    // The row is in the login context: whoever shows the scan mode or the enterprise's name follows.
+    std::function<void(bool renamed)> saved;
+};
+
+// The save of the settings: the parameters read, the question when anything counts as changed, the
+// checks, the write, the row taken into the login context and the report. Every refusal and
+// failure is told to the operator; true when the row was written.
+bool save(SettingsStore& store, const Form& form, TDataModule1& dm, int adfMode, const KeyOwnerReader& readOwner,
+          const SaveHost& host);
+
+// Whether the settings may close: when the store is open and the form differs from it, the operator
+// is asked. Remembers the scanner row looked at, as a save does.
+bool mayClose(SettingsStore& store, const Form& form, const TDataModule1& dm, int adfMode);
+// The settings closed: the store let go and the scanner type back to the signed-in enterprise's.
+void closed(SettingsStore& store, const TDataModule1* dm);
+
 }  // namespace settings

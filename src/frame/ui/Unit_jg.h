@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
+namespace Ui {
+class Tfrm_new_jg;
+}
 
 // The new-enterprise form: tax id and name of a branch to register. What is accepted is left in
 // DataModule1->NewNsdjh / NewQymc; both stay empty when the operator leaves.
@@ -12,6 +13,7 @@ class Tfrm_new_jg : public QDialog {
     Q_OBJECT
 public:
     explicit Tfrm_new_jg(QWidget* parent = nullptr);
+    ~Tfrm_new_jg() override;
 
     void FormShow();
     void RzBitBtn_okClick();
@@ -23,10 +25,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QLabel* Label1;
-    QLabel* Label2;
-    QLineEdit* edit_nsdjh;
-    QLineEdit* Edit_qymc;
-    QPushButton* RzBitBtn_ok;
-    QPushButton* RzBitBtn_close;
+    const std::unique_ptr<Ui::Tfrm_new_jg> ui;
 };

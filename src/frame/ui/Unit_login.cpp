@@ -1,21 +1,16 @@
 #include "Unit_login.h"
 
 #include <QFocusEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include "Unit_jg.h"
 #include "Unit_mdi.h"
 #include "Unit_msgbox.h"
-#include "controls.h"
 #include "datamodule.h"
 #include "datasetmodel.h"
 #include "dbmaintenance.h"
@@ -24,6 +19,7 @@
 #include "keyfilters.h"
 #include "messageservice.h"
 #include "silentabort.h"
+#include "ui_Unit_login.h"
 
 QPointer<TFrm_login> Frm_login;
 
@@ -43,95 +39,47 @@ struct Raised {
 
 }  // namespace
 
-TFrm_login::TFrm_login(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Frm_login"));
+TFrm_login::TFrm_login(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrm_login>()) {
+    ui->setupUi(this);
+    setWindowTitle(applicationTitle());
     Frm_login = this;
     m_service = new login::LoginService(*DataModule1, this);
     m_runDialog = [](QDialog& dialog) { dialog.exec(); };
-    buildControls();
-    FormCreate();
-}
 
-TFrm_login::~TFrm_login() = default;
-
-void TFrm_login::buildControls() {
-    setWindowTitle(applicationTitle());
-    setModal(true);
-
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     auto* model = new DataSetModel(m_service->enterprises());
     model->setColumns({{QStringLiteral("nsdjh"), QStringLiteral("纳税登记号")},
                        {QStringLiteral("qymc"), QStringLiteral("企业名称")}});
-    bindGridToDataSet(DBGrid1, model);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    DBGrid1->setColumnWidth(0, 170);
-    DBGrid1->verticalHeader()->hide();
+    bindGridToDataSet(ui->DBGrid1, model);
+    ui->DBGrid1->setColumnWidth(0, 170);
 
+    // The menu owns its item, so the item is found under the menu's name.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N1 = PopupMenu1->addAction(QStringLiteral("定位(&L)"));
-    N1->setObjectName(QStringLiteral("N1"));
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->exec(DBGrid1->viewport()->mapToGlobal(at)); });
-    connect(N1, &QAction::triggered, this, [this] { runGuarded([&] { N1Click(); }); });
+    ui->N1->setParent(PopupMenu1);
+    PopupMenu1->addAction(ui->N1);
+    connect(ui->DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->exec(ui->DBGrid1->viewport()->mapToGlobal(at)); });
+    connect(ui->N1, &QAction::triggered, this, [this] { runGuarded([&] { N1Click(); }); });
 
-    Label1 = namedLabel(this, "Label1", QStringLiteral("用户代码"));
-    Label2 = namedLabel(this, "Label2", QStringLiteral("口  令"));
-    Label3 = namedLabel(this, "Label3", QString());
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setMaxLength(10);
-    MaskEdit1 = new QLineEdit(this);
-    MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
-    MaskEdit1->setMaxLength(15);
-    MaskEdit1->setEchoMode(QLineEdit::Password);
-    MaskEdit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    // The hint names the built-in operator only; its initial password is in the README, not on screen.
-    for (QLineEdit* edit : {Edit2, MaskEdit1}) edit->setToolTip(QStringLiteral("初始用户:admin"));
-
-    RzBitBtn_new = namedButton(this, "RzBitBtn_new", QStringLiteral("新增(&N)"));
-    RzBitBtn_changePwd = namedButton(this, "RzBitBtn_changePwd", QStringLiteral("修改密码(&E)"));
-    RzBitBtn_del = namedButton(this, "RzBitBtn_del", QStringLiteral("删除(&D)"));
-    RzBitBtn_login = namedButton(this, "RzBitBtn_login", QStringLiteral("登陆(&O)"));
-    RzBitBtn_close = namedButton(this, "RzBitBtn_close", QStringLiteral("退出(&E)"));
-
-    auto* fields = new QGridLayout;
-    fields->addWidget(Label1, 0, 0);
-    fields->addWidget(Edit2, 0, 1);
-    fields->addWidget(Label3, 0, 2);
-    fields->addWidget(Label2, 1, 0);
-    fields->addWidget(MaskEdit1, 1, 1);
-    fields->setColumnStretch(2, 1);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {RzBitBtn_new, RzBitBtn_changePwd, RzBitBtn_del}) buttons->addWidget(button);
-    buttons->addStretch();
-    for (QPushButton* button : {RzBitBtn_login, RzBitBtn_close}) buttons->addWidget(button);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(DBGrid1, 1);
-    layout->addLayout(fields);
-    layout->addLayout(buttons);
-    setFixedSize(560, 420);
-
-    setTabOrder(Edit2, MaskEdit1);
-    setTabOrder(MaskEdit1, RzBitBtn_login);
-    Edit2->installEventFilter(this);
-    connect(Edit2, &QLineEdit::returnPressed, this, [this] { MaskEdit1->setFocus(); });
-    connect(MaskEdit1, &QLineEdit::returnPressed, RzBitBtn_login, &QPushButton::click);
+    for (QPushButton* button :
+         {ui->RzBitBtn_new, ui->RzBitBtn_changePwd, ui->RzBitBtn_del, ui->RzBitBtn_login, ui->RzBitBtn_close})
+        pressOnEnter(button);
+    ui->Edit2->installEventFilter(this);
+    connect(ui->Edit2, &QLineEdit::returnPressed, this, [this] { ui->MaskEdit1->setFocus(); });
+    connect(ui->MaskEdit1, &QLineEdit::returnPressed, ui->RzBitBtn_login, &QPushButton::click);
     connect(m_service->enterprises(), &DataSet::afterScroll, this, [this] {
         if (m_quiet == 0 && m_shown) runGuarded([&] { Edit2Exit(); });
     });
 
-    connect(RzBitBtn_login, &QPushButton::clicked, this, guarded(this, &TFrm_login::RzBitBtn_loginClick));
-    connect(RzBitBtn_close, &QPushButton::clicked, this, guarded(this, &TFrm_login::RzBitBtn_closeClick));
-    connect(RzBitBtn_new, &QPushButton::clicked, this, guarded(this, &TFrm_login::RzBitBtn_newClick));
-    connect(RzBitBtn_changePwd, &QPushButton::clicked, this, guarded(this, &TFrm_login::RzBitBtn_changePwdClick));
-    connect(RzBitBtn_del, &QPushButton::clicked, this, guarded(this, &TFrm_login::RzBitBtn_delClick));
+    connect(ui->RzBitBtn_login, &QPushButton::clicked, this, guarded(this, &TFrm_login::RzBitBtn_loginClick));
+    connect(ui->RzBitBtn_close, &QPushButton::clicked, this, guarded(this, &TFrm_login::RzBitBtn_closeClick));
+    connect(ui->RzBitBtn_new, &QPushButton::clicked, this, guarded(this, &TFrm_login::RzBitBtn_newClick));
+    connect(ui->RzBitBtn_changePwd, &QPushButton::clicked, this, guarded(this, &TFrm_login::RzBitBtn_changePwdClick));
+    connect(ui->RzBitBtn_del, &QPushButton::clicked, this, guarded(this, &TFrm_login::RzBitBtn_delClick));
+    FormCreate();
 }
+
+TFrm_login::~TFrm_login() = default;
 
 void TFrm_login::FormCreate() {
     CompactAllData();
@@ -172,14 +120,14 @@ void TFrm_login::FormShow() {
     const login::Settings settings = login::readSettings(dm->programFolder());
     if (settings.exists) {
         dm->RegionCode = settings.region;
-        Edit2->setText(settings.user);
+        ui->Edit2->setText(settings.user);
     }
     // With the last operator's code already there, the password is what is left to type.
-    (Edit2->text().isEmpty() ? Edit2 : MaskEdit1)->setFocus();
+    (ui->Edit2->text().isEmpty() ? ui->Edit2 : ui->MaskEdit1)->setFocus();
 }
 
 bool TFrm_login::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Edit2 && event->type() == QEvent::FocusOut) {
+    if (watched == ui->Edit2 && event->type() == QEvent::FocusOut) {
         // Only a move to another control of this window is leaving the field; a message box or
         // another window taking the focus is not.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -205,7 +153,7 @@ bool TFrm_login::Edit2Exit() {
         msg::error(loginCaption, m_service->dataFileMissingText());
         return false;
     }
-    Label3->setText(m_service->operatorName(Edit2->text()));
+    ui->Label3->setText(m_service->operatorName(ui->Edit2->text()));
     return true;
 }
 
@@ -218,19 +166,19 @@ void TFrm_login::N1Click() {
 
 void TFrm_login::RzBitBtn_loginClick() {
     if (!Edit2Exit()) return;
-    const QString code = Edit2->text();
-    switch (m_service->signIn(code, MaskEdit1->text(), LoginTries)) {
+    const QString code = ui->Edit2->text();
+    switch (m_service->signIn(code, ui->MaskEdit1->text(), LoginTries)) {
         case login::SignIn::EmptyCode:
             msg::error(loginCaption, QStringLiteral("用户代码为空"));
-            Edit2->setFocus();
+            ui->Edit2->setFocus();
             return;
         case login::SignIn::UnknownUser:
             msg::error(loginCaption, QStringLiteral("没有这个用户"));
-            Edit2->setFocus();
+            ui->Edit2->setFocus();
             return;
         case login::SignIn::WrongPassword:
             msg::error(loginCaption, QStringLiteral("密码不对，请再试一次"));
-            MaskEdit1->setFocus();
+            ui->MaskEdit1->setFocus();
             return;
         case login::SignIn::TooManyTries:
             msg::error(loginCaption, QStringLiteral("系统结束"));
@@ -307,7 +255,7 @@ void TFrm_login::RzBitBtn_newClick() {
         return;
     }
     if (!exists) msg::info(newCaption, QStringLiteral("新增机构成功"));
-    Edit2->setFocus();
+    ui->Edit2->setFocus();
 }
 
 void TFrm_login::RzBitBtn_changePwdClick() {
@@ -358,5 +306,5 @@ void TFrm_login::RzBitBtn_delClick() {
         return;
     }
     msg::info(QStringLiteral("删除分支机构"), QStringLiteral("分支机构已成功删除 "));
-    Edit2->setFocus();
+    ui->Edit2->setFocus();
 }

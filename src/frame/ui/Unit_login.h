@@ -3,15 +3,15 @@
 #include <QDialog>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 #include "loginservice.h"
 
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QAction;
-class QPushButton;
-class QTableView;
+
+namespace Ui {
+class TFrm_login;
+}
 
 namespace enterprises {
 class EnterpriseStore;
@@ -58,7 +58,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void buildControls();
     // Ends the program: LoginOk stays false and the window closes once the current handler returns.
     void endProgram();
     enterprises::EnterpriseStore store() const;
@@ -71,19 +70,8 @@ private:
     bool m_shown = false;
     int m_quiet = 0;  // > 0 while the window itself moves the enterprise list
 
-    QTableView* DBGrid1;
+    const std::unique_ptr<Ui::TFrm_login> ui;
     QMenu* PopupMenu1;
-    QAction* N1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLineEdit* Edit2;
-    QLineEdit* MaskEdit1;
-    QPushButton* RzBitBtn_new;
-    QPushButton* RzBitBtn_changePwd;
-    QPushButton* RzBitBtn_del;
-    QPushButton* RzBitBtn_login;
-    QPushButton* RzBitBtn_close;
 };
 
 extern QPointer<TFrm_login> Frm_login;

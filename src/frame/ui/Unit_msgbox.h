@@ -2,10 +2,11 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
+namespace Ui {
+class Tfrm_msgbox;
+}
 
 // The branch-management password form. In mode "edit" it changes the password (old, new, confirmed);
 // in mode "new" it only asks for it. On OK, PassMode holds the password typed and PassOk is true; on
@@ -15,6 +16,7 @@ class Tfrm_msgbox : public QDialog {
 public:
     // oldPasswordOk: whether a typed old password is the stored one (used in mode "edit").
     Tfrm_msgbox(const QString& passMode, std::function<bool(const QString&)> oldPasswordOk, QWidget* parent = nullptr);
+    ~Tfrm_msgbox() override;
 
     QString PassMode;
     bool PassOk = false;
@@ -33,12 +35,5 @@ private:
 
     QString m_mode;
     std::function<bool(const QString&)> m_oldPasswordOk;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QLineEdit* Edit3;
-    QPushButton* RzBitBtn_ok;
-    QPushButton* RzBitBtn_close;
+    const std::unique_ptr<Ui::Tfrm_msgbox> ui;
 };

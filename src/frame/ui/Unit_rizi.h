@@ -2,12 +2,13 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class DataSet;
-class QDateEdit;
-class QLabel;
-class QPushButton;
-class QTableView;
+
+namespace Ui {
+class Tfrm_rizi;
+}
 
 // The operation log viewer: the log rows of the signed-in enterprise, all of them or those of a
 // range of days, read-only. An MDI child of the main window, opened from the settings window.
@@ -25,18 +26,8 @@ public:
     DataSet* query() const { return ADOQuery1; }
 
 private:
-    void buildControls();
-    QPushButton* makeButton(const char* name, const QString& caption, const QString& hint = {});
-
     DataSet* ADOQuery1;
-    QTableView* cxGrid1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QDateEdit* DateTimePicker1;
-    QDateEdit* DateTimePicker2;
-    QPushButton* RzBitBtn_find;
-    QPushButton* RzBitBtn_all;
-    QPushButton* RzBitBtn_close;
+    const std::unique_ptr<Ui::Tfrm_rizi> ui;
 };
 
 extern QPointer<Tfrm_rizi> frm_rizi;

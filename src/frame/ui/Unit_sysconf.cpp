@@ -6,9 +6,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,12 +19,12 @@
 #include "backup.h"
 #include "childwindows.h"
 #include "clock.h"
-#include "controls.h"
 #include "datamodule.h"
 #include "keycert.h"
 #include "keyfilters.h"
 #include "messageservice.h"
 #include "silentabort.h"
+#include "ui_Unit_sysconf.h"
 
 QPointer<Tfrm_sysconf> frm_sysconf;
 
@@ -45,18 +42,13 @@ std::function<void()>& preScanHook() {
     return hook;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& text) {
-    return new QLabel(text, parent);
-}
-
 int mainScanMode() {
     return frm_mdi ? frm_mdi->AdfMode : 1;
 }
 
 }  // namespace
 
-TUpDown::TUpDown(QLineEdit* associate, settings::Range range, QWidget* parent)
-    : QWidget(parent), m_associate(associate), m_range(range), m_position(range.low) {
+TUpDown::TUpDown(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -76,25 +68,29 @@ TUpDown::TUpDown(QLineEdit* associate, settings::Range range, QWidget* parent)
     connect(down, &QToolButton::clicked, this, &TUpDown::stepDown);
 }
 
+void TUpDown::attach(QLineEdit* associate, settings::Range range) {
+    m_associate = associate;
+    m_range = range;
+    m_position = range.low;
+}
+
 void TUpDown::setPosition(int value) {
     m_position = m_range.clamp(value);
-    m_associate->setText(QString::number(m_position));
+    if (m_associate) m_associate->setText(QString::number(m_position));
 }
 
 void TUpDown::step(int delta) {
+    if (!m_associate) return;
     // A number typed into the edit is where the arrows start from.
     if (const auto typed = settings::wholeNumber(m_associate->text())) m_position = m_range.clamp(*typed);
     setPosition(m_position + delta);
 }
 
-TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, QWidget* parent)
-    : QGroupBox(title, parent), m_group(new QButtonGroup(this)) {
-    auto* layout = new QHBoxLayout(this);
-    for (int i = 0; i < items.size(); ++i) {
-        auto* button = new QRadioButton(items.at(i), this);
-        m_group->addButton(button, i);
-        layout->addWidget(button);
-    }
+TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent), m_group(new QButtonGroup(this)) {}
+
+void TRadioGroup::gatherItems() {
+    const QList<QRadioButton*> items = findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < items.size(); ++i) m_group->addButton(items.at(i), i);
 }
 
 int TRadioGroup::itemIndex() const {
@@ -116,10 +112,39 @@ QRadioButton* TRadioGroup::item(int index) const {
     return qobject_cast<QRadioButton*>(m_group->button(index));
 }
 
-Tfrm_sysconf::Tfrm_sysconf(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("frm_sysconf"));
-    setWindowTitle(caption);
-    buildControls();
+Tfrm_sysconf::Tfrm_sysconf(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tfrm_sysconf>()) {
+    ui->setupUi(this);
+    ui->UpDown1->attach(ui->MaskEdit1, settings::copyTaxDayRange);
+    ui->UpDown2->attach(ui->MaskEdit2, settings::backupDaysRange);
+    ui->UpDown3->attach(ui->MaskEdit3, settings::thresholdRange);
+    ui->UpDown4->attach(ui->MaskEdit4, settings::contrastRange);
+    ui->UpDown5->attach(ui->MaskEdit5, settings::contrastRange);
+    ui->rdo2->gatherItems();
+    ui->RadioGroup1->gatherItems();
+    setKeyFilter(ui->MaskEdit3, FieldKind::Digits, 3);
+    // Contrast and brightness go below zero, which the digits filter does not allow.
+    for (QLineEdit* edit : {ui->MaskEdit4, ui->MaskEdit5})
+        edit->setValidator(new CharSetValidator(QStringLiteral("0123456789-"), false, 4, edit));
+    for (QPushButton* button :
+         {ui->sbtn_scan_select, ui->sbtn_scan, ui->RzBitBtn_save, ui->RzBitBtn_upgrade, ui->RzBitBtn_backup,
+          ui->RzBitBtn_recover, ui->RzBitBtn_delAll, ui->RzBitBtn_rizi, ui->RzBitBtn_close})
+        pressOnEnter(button);
+
+    connect(ui->cbo_type, &QComboBox::activated, this, [this](int row) { runGuarded([&] { cbo_typeChange(row); }); });
+    connect(ui->rdo_para_1, &QRadioButton::clicked, this, guarded(this, &Tfrm_sysconf::rdo_para_1Click));
+    connect(ui->rdo_para_2, &QRadioButton::clicked, this, guarded(this, &Tfrm_sysconf::rdo_para_2Click));
+    connect(ui->rdo_para_3, &QRadioButton::clicked, this, guarded(this, &Tfrm_sysconf::rdo_para_3Click));
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, guarded(this, &Tfrm_sysconf::SpeedButton1Click));
+    connect(ui->SpeedButton2, &QToolButton::clicked, this, guarded(this, &Tfrm_sysconf::SpeedButton2Click));
+    connect(ui->sbtn_scan_select, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::sbtn_scan_selectClick));
+    connect(ui->sbtn_scan, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::sbtn_scanClick));
+    connect(ui->RzBitBtn_save, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::RzBitBtn_saveClick));
+    connect(ui->RzBitBtn_upgrade, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::RzBitBtn_upgradeClick));
+    connect(ui->RzBitBtn_close, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::RzBitBtn_closeClick));
+    connect(ui->RzBitBtn_backup, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::RzBitBtn_backupClick));
+    connect(ui->RzBitBtn_recover, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::RzBitBtn_recoverClick));
+    connect(ui->RzBitBtn_delAll, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::RzBitBtn_delAllClick));
+    connect(ui->RzBitBtn_rizi, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::RzBitBtn_riziClick));
     frm_sysconf = this;
     FormCreate();
 }
@@ -132,178 +157,6 @@ void Tfrm_sysconf::setScannerSourceHook(std::function<void(QWidget*)> hook) {
 
 void Tfrm_sysconf::setPreScanHook(std::function<void()> hook) {
     preScanHook() = std::move(hook);
-}
-
-void Tfrm_sysconf::buildControls() {
-    auto* layout = new QVBoxLayout(this);
-
-    auto* general = new QGridLayout;
-    edit_nsdjh = namedEdit(this, "edit_nsdjh", 20);
-    edit_nsdjh->setEnabled(false);
-    edit_qymc = namedEdit(this, "edit_qymc", 200);
-    general->addWidget(makeLabel(this, QStringLiteral("纳税登记号")), 0, 0);
-    general->addWidget(edit_nsdjh, 0, 1, 1, 4);
-    general->addWidget(makeLabel(this, QStringLiteral("企业名称")), 1, 0);
-    general->addWidget(edit_qymc, 1, 1, 1, 4);
-
-    MaskEdit1 = namedEdit(this, "MaskEdit1", 2);
-    MaskEdit1->setReadOnly(true);
-    UpDown1 = new TUpDown(MaskEdit1, settings::copyTaxDayRange, this);
-    UpDown1->setObjectName(QStringLiteral("UpDown1"));
-    MaskEdit2 = namedEdit(this, "MaskEdit2", 3);
-    MaskEdit2->setReadOnly(true);
-    UpDown2 = new TUpDown(MaskEdit2, settings::backupDaysRange, this);
-    UpDown2->setObjectName(QStringLiteral("UpDown2"));
-    auto* days = new QHBoxLayout;
-    days->addWidget(makeLabel(this, QStringLiteral("抄税日期")));
-    days->addWidget(MaskEdit1);
-    days->addWidget(UpDown1);
-    days->addWidget(makeLabel(this, QStringLiteral("号")));
-    days->addSpacing(24);
-    days->addWidget(makeLabel(this, QStringLiteral("定期备份提示")));
-    days->addWidget(MaskEdit2);
-    days->addWidget(UpDown2);
-    days->addWidget(makeLabel(this, QStringLiteral("天")));
-    days->addStretch();
-    general->addLayout(days, 2, 0, 1, 5);
-
-    RadioButton1 = new QRadioButton(QStringLiteral("软盘"), this);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton2 = new QRadioButton(QStringLiteral("网络(dat格式)"), this);
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    auto* output = new QHBoxLayout;
-    output->addWidget(makeLabel(this, QStringLiteral("数据输出方式:")));
-    output->addWidget(RadioButton1);
-    output->addWidget(RadioButton2);
-    output->addStretch();
-    general->addLayout(output, 3, 0, 1, 5);
-    layout->addLayout(general);
-
-    auto* pictureGroup = new QGroupBox(QStringLiteral("图片保存路径"), this);
-    edit_pict = namedEdit(pictureGroup, "edit_pict", 200);
-    SpeedButton1 = new QToolButton(pictureGroup);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("浏览"));
-    auto* pictureRow = new QHBoxLayout(pictureGroup);
-    pictureRow->addWidget(edit_pict);
-    pictureRow->addWidget(SpeedButton1);
-    layout->addWidget(pictureGroup);
-
-    auto* keyGroup = new QGroupBox(QStringLiteral("Key路径(CA证书)"), this);
-    edit_key = namedEdit(keyGroup, "edit_key", 200);
-    SpeedButton2 = new QToolButton(keyGroup);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("浏览"));
-    auto* keyRow = new QHBoxLayout(keyGroup);
-    keyRow->addWidget(edit_key);
-    keyRow->addWidget(SpeedButton2);
-    layout->addWidget(keyGroup);
-
-    auto* scannerGroup = new QGroupBox(QStringLiteral("扫描仪型号选择"), this);
-    cbo_type = new QComboBox(scannerGroup);
-    cbo_type->setObjectName(QStringLiteral("cbo_type"));
-    cbo_type->setEditable(false);
-    sbtn_scan_select = namedButton(scannerGroup, "sbtn_scan_select", QStringLiteral("驱动程序选择"));
-    sbtn_scan = namedButton(scannerGroup, "sbtn_scan", QStringLiteral("预扫"));
-    rdo2 = new TRadioGroup(QString(), {QStringLiteral("单张扫描"), QStringLiteral("连续扫描")}, scannerGroup);
-    rdo2->setObjectName(QStringLiteral("rdo2"));
-    auto* scannerRow = new QHBoxLayout(scannerGroup);
-    scannerRow->addWidget(cbo_type, 1);
-    scannerRow->addWidget(sbtn_scan_select);
-    scannerRow->addWidget(sbtn_scan);
-    scannerRow->addWidget(rdo2);
-    layout->addWidget(scannerGroup);
-
-    auto* parameterGroup = new QGroupBox(
-        QStringLiteral("扫描仪参数设置(一般情况下选清晰选项，个别票特别不清晰选不清晰选项，特殊情况用自定义)"), this);
-    rdo_para_1 = new QRadioButton(QStringLiteral("清晰票"), parameterGroup);
-    rdo_para_1->setObjectName(QStringLiteral("rdo_para_1"));
-    rdo_para_2 = new QRadioButton(QStringLiteral("不清晰票"), parameterGroup);
-    rdo_para_2->setObjectName(QStringLiteral("rdo_para_2"));
-    rdo_para_3 = new QRadioButton(QStringLiteral("自定义"), parameterGroup);
-    rdo_para_3->setObjectName(QStringLiteral("rdo_para_3"));
-    Panel_para = new QFrame(parameterGroup);
-    Panel_para->setObjectName(QStringLiteral("Panel_para"));
-    MaskEdit3 = namedEdit(Panel_para, "MaskEdit3", 3);
-    setKeyFilter(MaskEdit3, FieldKind::Digits, 3);
-    UpDown3 = new TUpDown(MaskEdit3, settings::thresholdRange, Panel_para);
-    UpDown3->setObjectName(QStringLiteral("UpDown3"));
-    const QString thresholdHint = QStringLiteral("-1为系统默认值");
-    MaskEdit3->setToolTip(thresholdHint);
-    UpDown3->setToolTip(thresholdHint);
-    MaskEdit4 = namedEdit(Panel_para, "MaskEdit4", 4);
-    MaskEdit4->setValidator(new CharSetValidator(QStringLiteral("0123456789-"), false, 4, MaskEdit4));
-    UpDown4 = new TUpDown(MaskEdit4, settings::contrastRange, Panel_para);
-    UpDown4->setObjectName(QStringLiteral("UpDown4"));
-    MaskEdit5 = namedEdit(Panel_para, "MaskEdit5", 4);
-    MaskEdit5->setValidator(new CharSetValidator(QStringLiteral("0123456789-"), false, 4, MaskEdit5));
-    UpDown5 = new TUpDown(MaskEdit5, settings::contrastRange, Panel_para);
-    UpDown5->setObjectName(QStringLiteral("UpDown5"));
-    const QString zeroHint = QStringLiteral("默认值为0");
-    for (QWidget* w : {static_cast<QWidget*>(MaskEdit4), static_cast<QWidget*>(UpDown4),
-                       static_cast<QWidget*>(MaskEdit5), static_cast<QWidget*>(UpDown5)})
-        w->setToolTip(zeroHint);
-    auto* parameters = new QHBoxLayout(Panel_para);
-    parameters->setContentsMargins(0, 0, 0, 0);
-    parameters->addWidget(makeLabel(Panel_para, QStringLiteral("阀值:")));
-    parameters->addWidget(MaskEdit3);
-    parameters->addWidget(UpDown3);
-    parameters->addWidget(makeLabel(Panel_para, QStringLiteral("对比度:")));
-    parameters->addWidget(MaskEdit4);
-    parameters->addWidget(UpDown4);
-    parameters->addWidget(makeLabel(Panel_para, QStringLiteral("亮度:")));
-    parameters->addWidget(MaskEdit5);
-    parameters->addWidget(UpDown5);
-    auto* parameterRow = new QHBoxLayout(parameterGroup);
-    parameterRow->addWidget(rdo_para_1);
-    parameterRow->addWidget(rdo_para_2);
-    parameterRow->addWidget(rdo_para_3);
-    parameterRow->addWidget(Panel_para, 1);
-    layout->addWidget(parameterGroup);
-
-    RadioGroup1 =
-        new TRadioGroup(QStringLiteral("发票类型"), {QStringLiteral("无边发票"), QStringLiteral("有边发票")}, this);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    layout->addWidget(RadioGroup1);
-
-    cbo_update = new QComboBox(this);
-    cbo_update->setObjectName(QStringLiteral("cbo_update"));
-    cbo_update->addItems({QStringLiteral("有更新提示"), QStringLiteral("不提示")});
-    cbo_update->hide();
-    chk_fpdm = new QCheckBox(this);
-    chk_fpdm->setObjectName(QStringLiteral("chk_fpdm"));
-    chk_fpdm->hide();
-
-    RzBitBtn_save = namedButton(this, "RzBitBtn_save", QStringLiteral("保存(&S)"));
-    RzBitBtn_upgrade = namedButton(this, "RzBitBtn_upgrade", QStringLiteral("系统升级(&U)"));
-    RzBitBtn_backup = namedButton(this, "RzBitBtn_backup", QStringLiteral("备份(&B)"));
-    RzBitBtn_recover = namedButton(this, "RzBitBtn_recover", QStringLiteral("还原(R)"));
-    RzBitBtn_delAll = namedButton(this, "RzBitBtn_delAll", QStringLiteral("清空数据(&D)"));
-    RzBitBtn_rizi = namedButton(this, "RzBitBtn_rizi", QStringLiteral("日志(&L)"));
-    RzBitBtn_close = namedButton(this, "RzBitBtn_close", QStringLiteral("退出(&E)"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {RzBitBtn_save, RzBitBtn_upgrade, RzBitBtn_backup, RzBitBtn_recover, RzBitBtn_delAll,
-                           RzBitBtn_rizi, RzBitBtn_close})
-        buttons->addWidget(b);
-    layout->addStretch();
-    layout->addLayout(buttons);
-
-    connect(cbo_type, &QComboBox::activated, this, [this](int row) { runGuarded([&] { cbo_typeChange(row); }); });
-    connect(rdo_para_1, &QRadioButton::clicked, this, guarded(this, &Tfrm_sysconf::rdo_para_1Click));
-    connect(rdo_para_2, &QRadioButton::clicked, this, guarded(this, &Tfrm_sysconf::rdo_para_2Click));
-    connect(rdo_para_3, &QRadioButton::clicked, this, guarded(this, &Tfrm_sysconf::rdo_para_3Click));
-    connect(SpeedButton1, &QToolButton::clicked, this, guarded(this, &Tfrm_sysconf::SpeedButton1Click));
-    connect(SpeedButton2, &QToolButton::clicked, this, guarded(this, &Tfrm_sysconf::SpeedButton2Click));
-    connect(sbtn_scan_select, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::sbtn_scan_selectClick));
-    connect(sbtn_scan, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::sbtn_scanClick));
-    connect(RzBitBtn_save, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::RzBitBtn_saveClick));
-    connect(RzBitBtn_upgrade, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::RzBitBtn_upgradeClick));
-    connect(RzBitBtn_close, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::RzBitBtn_closeClick));
-    connect(RzBitBtn_backup, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::RzBitBtn_backupClick));
-    connect(RzBitBtn_recover, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::RzBitBtn_recoverClick));
-    connect(RzBitBtn_delAll, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::RzBitBtn_delAllClick));
-    connect(RzBitBtn_rizi, &QPushButton::clicked, this, guarded(this, &Tfrm_sysconf::RzBitBtn_riziClick));
 }
 
 void Tfrm_sysconf::FormCreate() {
@@ -322,15 +175,15 @@ void Tfrm_sysconf::FormCreate() {
 
 void Tfrm_sysconf::applyRights() {
     const settings::Rights rights = settings::rightsOf(*DataModule1);
-    RzBitBtn_backup->setEnabled(rights.backup);
-    RzBitBtn_recover->setEnabled(rights.restore);
-    RzBitBtn_delAll->setEnabled(rights.clear);
-    RzBitBtn_rizi->setEnabled(rights.log);
+    ui->RzBitBtn_backup->setEnabled(rights.backup);
+    ui->RzBitBtn_recover->setEnabled(rights.restore);
+    ui->RzBitBtn_delAll->setEnabled(rights.clear);
+    ui->RzBitBtn_rizi->setEnabled(rights.log);
 }
 
 void Tfrm_sysconf::FillScanTypes() {
-    cbo_type->clear();
-    for (const settings::ScannerType& type : settings::scannerTypes()) cbo_type->addItem(type.text, type.code);
+    ui->cbo_type->clear();
+    for (const settings::ScannerType& type : settings::scannerTypes()) ui->cbo_type->addItem(type.text, type.code);
 }
 
 void Tfrm_sysconf::showEvent(QShowEvent* event) {
@@ -339,81 +192,81 @@ void Tfrm_sysconf::showEvent(QShowEvent* event) {
 }
 
 void Tfrm_sysconf::FormShow() {
-    cbo_update->setCurrentIndex(settings::updatePromptOf(settings::readVerSet(DataModule1->AppPath)) ? 0 : 1);
+    ui->cbo_update->setCurrentIndex(settings::updatePromptOf(settings::readVerSet(DataModule1->AppPath)) ? 0 : 1);
 }
 
 void Tfrm_sysconf::Refresh_data() {
     if (!m_usable) return;
     TDataModule1* dm = DataModule1;
     const settings::Record row = m_store->load();
-    edit_nsdjh->setText(row.nsdjh);
-    (row.outType == QLatin1String("0") ? RadioButton1 : RadioButton2)->setChecked(true);
-    cbo_type->setCurrentIndex(settings::scannerRowOf(dm->ScanType));
-    RadioGroup1->setItemIndex(dm->Bian);
-    edit_pict->setText(dm->PicturePath);
-    edit_key->setText(dm->KeyPath);
+    ui->edit_nsdjh->setText(row.nsdjh);
+    (row.outType == QLatin1String("0") ? ui->RadioButton1 : ui->RadioButton2)->setChecked(true);
+    ui->cbo_type->setCurrentIndex(settings::scannerRowOf(dm->ScanType));
+    ui->RadioGroup1->setItemIndex(dm->Bian);
+    ui->edit_pict->setText(dm->PicturePath);
+    ui->edit_key->setText(dm->KeyPath);
 
-    UpDown1->setPosition(dm->CsDate.isValid() ? dm->CsDate.day() : 0);
-    UpDown2->setPosition(dm->BackDays.toInt());
-    UpDown3->setPosition(dm->ScanThreshold);
-    UpDown4->setPosition(dm->ScanContrast);
-    UpDown5->setPosition(dm->ScanBrightness);
+    ui->UpDown1->setPosition(dm->CsDate.isValid() ? dm->CsDate.day() : 0);
+    ui->UpDown2->setPosition(dm->BackDays.toInt());
+    ui->UpDown3->setPosition(dm->ScanThreshold);
+    ui->UpDown4->setPosition(dm->ScanContrast);
+    ui->UpDown5->setPosition(dm->ScanBrightness);
 
     if (dm->ScanPara == QLatin1String("1")) {
-        rdo_para_1->setChecked(true);
+        ui->rdo_para_1->setChecked(true);
         showParameterPanel(false);
     } else if (dm->ScanPara == QLatin1String("2")) {
-        rdo_para_2->setChecked(true);
+        ui->rdo_para_2->setChecked(true);
         showParameterPanel(false);
     } else {
-        rdo_para_3->setChecked(true);
+        ui->rdo_para_3->setChecked(true);
         showParameterPanel(true);
         // Custom values are shown as stored, even outside the arrows' range.
-        MaskEdit3->setText(QString::number(dm->ScanThreshold));
-        MaskEdit4->setText(QString::number(dm->ScanContrast));
-        MaskEdit5->setText(QString::number(dm->ScanBrightness));
+        ui->MaskEdit3->setText(QString::number(dm->ScanThreshold));
+        ui->MaskEdit4->setText(QString::number(dm->ScanContrast));
+        ui->MaskEdit5->setText(QString::number(dm->ScanBrightness));
     }
 
-    edit_qymc->setText(dm->CurQymc);
-    rdo2->setItemIndex(settings::scanModeOnLoad(dm->ScanType, mainScanMode()));
-    chk_fpdm->setChecked(dm->CheckFpdm);
-    showDriverButtons(dm->ScanType == QLatin1String("5") || dm->ScanType == QLatin1String("6"));
+    ui->edit_qymc->setText(dm->CurQymc);
+    ui->rdo2->setItemIndex(settings::scanModeOnLoad(dm->ScanType, mainScanMode()));
+    ui->chk_fpdm->setChecked(dm->CheckFpdm);
+    showDriverButtons(settings::hasDriverButtons(settings::scannerCodeAt(ui->cbo_type->currentIndex())));
 }
 
 settings::Form Tfrm_sysconf::form() const {
     settings::Form f;
-    f.qymc = edit_qymc->text();
-    f.csDay = MaskEdit1->text();
-    f.backDays = MaskEdit2->text();
-    f.networkOutput = !RadioButton1->isChecked();
-    f.picture = edit_pict->text();
-    f.keyPath = edit_key->text();
-    f.scannerRow = cbo_type->currentIndex();
-    f.preset = rdo_para_1->isChecked() ? QStringLiteral("1")
-                                       : (rdo_para_2->isChecked() ? QStringLiteral("2") : QStringLiteral("3"));
-    f.threshold = MaskEdit3->text();
-    f.contrast = MaskEdit4->text();
-    f.brightness = MaskEdit5->text();
-    f.bian = RadioGroup1->itemIndex();
-    f.scanMode = rdo2->itemIndex();
-    f.updatePrompt = cbo_update->currentIndex() == 0;
-    f.checkFpdm = chk_fpdm->isChecked();
+    f.qymc = ui->edit_qymc->text();
+    f.csDay = ui->MaskEdit1->text();
+    f.backDays = ui->MaskEdit2->text();
+    f.networkOutput = !ui->RadioButton1->isChecked();
+    f.picture = ui->edit_pict->text();
+    f.keyPath = ui->edit_key->text();
+    f.scannerRow = ui->cbo_type->currentIndex();
+    f.preset = ui->rdo_para_1->isChecked() ? QStringLiteral("1")
+                                           : (ui->rdo_para_2->isChecked() ? QStringLiteral("2") : QStringLiteral("3"));
+    f.threshold = ui->MaskEdit3->text();
+    f.contrast = ui->MaskEdit4->text();
+    f.brightness = ui->MaskEdit5->text();
+    f.bian = ui->RadioGroup1->itemIndex();
+    f.scanMode = ui->rdo2->itemIndex();
+    f.updatePrompt = ui->cbo_update->currentIndex() == 0;
+    f.checkFpdm = ui->chk_fpdm->isChecked();
     return f;
 }
 
 void Tfrm_sysconf::showParameterPanel(bool visible) {
-    Panel_para->setVisible(visible);
+    ui->Panel_para->setVisible(visible);
 }
 
 void Tfrm_sysconf::showDriverButtons(bool visible) {
-    sbtn_scan_select->setVisible(visible);
-    sbtn_scan->setVisible(visible);
+    ui->sbtn_scan_select->setVisible(visible);
+    ui->sbtn_scan->setVisible(visible);
 }
 
 void Tfrm_sysconf::cbo_typeChange(int row) {
     const int code = settings::scannerCodeAt(row);
     showDriverButtons(settings::hasDriverButtons(code));
-    if (code >= 0) rdo2->setItemIndex(settings::scanModeForChosenType(code));
+    if (code >= 0) ui->rdo2->setItemIndex(settings::scanModeForChosenType(code));
 }
 
 void Tfrm_sysconf::rdo_para_1Click() {
@@ -429,8 +282,9 @@ void Tfrm_sysconf::rdo_para_3Click() {
 }
 
 void Tfrm_sysconf::SpeedButton1Click() {
-    const QString folder = MessageService::instance().folderName(QStringLiteral("请选择一个目录"), edit_pict->text());
-    if (!folder.isEmpty()) edit_pict->setText(QFileInfo(folder).absoluteFilePath());
+    const QString folder =
+        MessageService::instance().folderName(QStringLiteral("请选择一个目录"), ui->edit_pict->text());
+    if (!folder.isEmpty()) ui->edit_pict->setText(QFileInfo(folder).absoluteFilePath());
 }
 
 settings::KeyOwnerReader Tfrm_sysconf::keyOwnerReader() const {
@@ -452,7 +306,7 @@ void Tfrm_sysconf::SpeedButton2Click() {
     switch (result.outcome) {
         case settings::KeyInstall::Installed:
         case settings::KeyInstall::AlreadyInPlace:
-            edit_key->setText(result.target);
+            ui->edit_key->setText(result.target);
             break;
         case settings::KeyInstall::Refused:
             msg::error(result.refusal.caption, result.refusal.text);
@@ -462,7 +316,7 @@ void Tfrm_sysconf::SpeedButton2Click() {
         case settings::KeyInstall::NotCopied:
             msg::plain(result.text);
             // The message tells the operator to put the key there by hand; the edit already names it.
-            if (!result.target.isEmpty()) edit_key->setText(result.target);
+            if (!result.target.isEmpty()) ui->edit_key->setText(result.target);
             break;
     }
 }
@@ -488,25 +342,25 @@ bool Tfrm_sysconf::focusField(settings::Refusal::Field field) {
     QWidget* target = nullptr;
     switch (field) {
         case F::Threshold:
-            target = MaskEdit3;
+            target = ui->MaskEdit3;
             break;
         case F::Contrast:
-            target = MaskEdit4;
+            target = ui->MaskEdit4;
             break;
         case F::Brightness:
-            target = MaskEdit5;
+            target = ui->MaskEdit5;
             break;
         case F::KeyPath:
-            target = edit_key;
+            target = ui->edit_key;
             break;
         case F::Name:
-            target = edit_qymc;
+            target = ui->edit_qymc;
             break;
         case F::Picture:
-            target = edit_pict;
+            target = ui->edit_pict;
             break;
         case F::ScannerList:
-            target = cbo_type;
+            target = ui->cbo_type;
             break;
         case F::None:
             break;
@@ -518,37 +372,13 @@ bool Tfrm_sysconf::focusField(settings::Refusal::Field field) {
 
 void Tfrm_sysconf::RzBitBtn_saveClick() {
     if (!m_usable) return;
-    TDataModule1* dm = DataModule1;
     const settings::Form f = form();
-    settings::Parameters parameters;
-    if (const auto refusal = settings::readParameters(f, &parameters)) {
-        // The focus on the edit is the whole answer; only an edit hidden with its panel (a preset
-        // chosen after typing) cannot show itself, and then the operator is told which value it is.
-        if (!focusField(refusal->field)) msg::error(refusal->caption, refusal->text);
-        abortSilently();
-    }
-    settings::refreshChosenScanType(f.scannerRow);
-    const settings::Baseline base =
-        settings::baselineOf(m_store->load(), *dm, mainScanMode(), settings::readVerSet(dm->AppPath));
-    const bool changed = settings::changedForSave(f, parameters, base, ChosenScanType);
-    if (changed && !msg::okCancel(caption, QStringLiteral("内容已经被修改，是否保存"), MsgIcon::Information))
-        abortSilently();
-
-    if (const auto refusal = m_store->check(f, keyOwnerReader())) {
-        msg::error(refusal->caption, refusal->text);
-        focusField(refusal->field);
-        abortSilently();
-    }
-    QString error;
-    if (!m_store->write(f, parameters, &error)) {
-        msg::error(QStringLiteral("扫描识别入库"), QStringLiteral("数据保存失败，请再试一次"));
-        abortSilently();
-    }
-    const bool renamed = settings::applyToContext(m_store->load(), *dm);
-    if (frm_mdi) frm_mdi->AdfMode = f.scanMode;
-    refreshMainWindow(renamed);
-    if (changed) msg::info(QStringLiteral("数据更新"), QStringLiteral("数据成功更新"));
-    Refresh_data();
+    const settings::SaveHost host{[this](settings::Refusal::Field field) { return focusField(field); },
+                                  [this, &f](bool renamed) {
+                                      if (frm_mdi) frm_mdi->AdfMode = f.scanMode;
+                                      refreshMainWindow(renamed);
+                                  }};
+    if (settings::save(*m_store, f, *DataModule1, mainScanMode(), keyOwnerReader(), host)) Refresh_data();
 }
 
 void Tfrm_sysconf::refreshMainWindow(bool renamed) {
@@ -588,87 +418,24 @@ void Tfrm_sysconf::closeEvent(QCloseEvent* event) {
 
 bool Tfrm_sysconf::FormClose() {
     TDataModule1* dm = DataModule1;
-    if (m_usable && m_store->isOpen()) {
-        const settings::Form f = form();
-        settings::refreshChosenScanType(f.scannerRow);
-        const settings::Baseline base = settings::baselineOf(m_store->load(), *dm, mainScanMode(), std::nullopt);
-        if (settings::changedForClose(f, base, ChosenScanType) &&
-            !msg::okCancel(caption, QStringLiteral("内容已经被修改，是否退出"), MsgIcon::Information))
-            return false;
-    }
-    m_store->close();
+    if (m_usable && !settings::mayClose(*m_store, form(), *dm, mainScanMode())) return false;
+    settings::closed(*m_store, dm);
     if (frm_mdi) frm_mdi->setWindowTitle(frm_mdi->MainTitle);
-    if (dm) ChosenScanType = dm->ScanType;
     m_closed = true;
     return true;
 }
 
 void Tfrm_sysconf::RzBitBtn_backupClick() {
-    TDataModule1* dm = DataModule1;
-    if (!m_usable || !settings::rightsOf(*dm).backup) abortSilently();
-    const QString chosen =
-        MessageService::instance().saveFileName(QStringLiteral("备份"), QString(), QStringLiteral("备份文件 (*.mbk)"));
-    if (chosen.isEmpty()) return;
-    const QString target = QFileInfo(backup::withBackupExtension(chosen)).absoluteFilePath();
-    if (QFileInfo::exists(target) &&
-        !msg::okCancel(QStringLiteral("数据备份"), QStringLiteral("目标文件已存在,是否覆盖"), MsgIcon::Information))
-        return;
-    const backup::BackupResult result = backup::writeBackup(*dm->ADOConnection1, target, dm->AppPath, Clock::now());
-    if (!result.ok) {
-        msg::error(QStringLiteral("数据备份"), QStringLiteral("数据备份失败：") + result.error);
-        abortSilently();
-    }
-    msg::info(QStringLiteral("数据备份"), QStringLiteral("数据备份成功"));
-    backup::recordBackup(*m_store, result.automaticCopy, dm->AppPath, Clock::today());
-    WriteRizi(QStringLiteral("备份数据到") + target);
+    if (!m_usable) return;
+    backup::backUpToChosenFile(*DataModule1, *m_store);
 }
 
 void Tfrm_sysconf::RzBitBtn_recoverClick() {
-    TDataModule1* dm = DataModule1;
-    if (!settings::rightsOf(*dm).restore) abortSilently();
-    const QString restoreCaption = QStringLiteral("数据恢复");
-    if (!msg::okCancel(restoreCaption, QStringLiteral("数据恢复将断开与现数据库之间的连接，是否继续?"),
-                       MsgIcon::Information))
-        return;
-    const QString chosen =
-        MessageService::instance().openFileName(QStringLiteral("恢复"), QString(), QStringLiteral("备份文件 (*.mbk)"));
-    if (chosen.isEmpty()) return;
-    const QString file = QFileInfo(chosen).absoluteFilePath();
-    switch (backup::restore(*dm, file)) {
-        case backup::RestoreOutcome::LiveFile:
-            msg::error(restoreCaption, QStringLiteral("不能用正在使用的数据文件恢复数据"));
-            return;
-        case backup::RestoreOutcome::NotADatabase:
-            msg::error(restoreCaption, QStringLiteral("文件格式不对或文件已损坏"));
-            return;
-        case backup::RestoreOutcome::Empty:
-            msg::error(restoreCaption, QStringLiteral("备份数据为空!"));
-            return;
-        case backup::RestoreOutcome::OtherEnterprise:
-            msg::error(restoreCaption, QStringLiteral("备份数据不是此分支机构的备份数据!"));
-            return;
-        case backup::RestoreOutcome::NotReplaced:
-            msg::error(QStringLiteral("数据导入"), QStringLiteral("数据导入出错,请检查是否另一个程序正在运行"));
-            break;
-        case backup::RestoreOutcome::Restored:
-            msg::info(QStringLiteral("数据导入"), QStringLiteral("数据导入成功"));
-            WriteRizi(QStringLiteral("从") + file + QStringLiteral("恢复数据"));
-            break;
-    }
-    if (frm_mdi) frm_mdi->Refresh_sum();
+    if (backup::restoreFromChosenFile(*DataModule1) && frm_mdi) frm_mdi->Refresh_sum();
 }
 
 void Tfrm_sysconf::RzBitBtn_delAllClick() {
-    TDataModule1* dm = DataModule1;
-    if (!settings::rightsOf(*dm).clear) abortSilently();
-    const QDate firstDay = backup::firstDayOfMonth(Clock::today());
-    if (!msg::okCancel(QStringLiteral("数据清空"), QStringLiteral("数据库清空将清空本月以前的数据!!\n是否清空数据库?"),
-                       MsgIcon::Question))
-        return;
-    const backup::ClearResult result = backup::clearBefore(*dm, firstDay);
-    if (result.stagedLeft == 0 && result.invoices > 0)
-        msg::info(QStringLiteral("数据清空"), QStringLiteral("数据清空成功  "));
-    if (frm_mdi) frm_mdi->Refresh_sum();
+    if (backup::clearEarlierMonths(*DataModule1, Clock::today()) && frm_mdi) frm_mdi->Refresh_sum();
 }
 
 void Tfrm_sysconf::RzBitBtn_riziClick() {

@@ -9,21 +9,21 @@
 #include "settings.h"
 
 class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
-class QToolButton;
+
+namespace Ui {
+class Tfrm_sysconf;
+}
 
 // Arrows beside an edit: each press reads the edit's number, steps it within the range and writes
 // it back. The edit itself may be read-only.
 class TUpDown : public QWidget {
     Q_OBJECT
 public:
-    TUpDown(QLineEdit* associate, settings::Range range, QWidget* parent = nullptr);
+    explicit TUpDown(QWidget* parent = nullptr);
+    // The edit the arrows step and the range they keep to; the position starts at the range's low end.
+    void attach(QLineEdit* associate, settings::Range range);
     int position() const { return m_position; }
     // Limits value to the range and shows it in the edit.
     void setPosition(int value);
@@ -37,16 +37,18 @@ public slots:
 
 private:
     void step(int delta);
-    QLineEdit* m_associate;
-    settings::Range m_range;
-    int m_position;
+    QLineEdit* m_associate = nullptr;
+    settings::Range m_range{0, 0};
+    int m_position = 0;
 };
 
 // A titled group of mutually exclusive choices with an item index (-1: none).
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    TRadioGroup(const QString& title, const QStringList& items, QWidget* parent = nullptr);
+    explicit TRadioGroup(QWidget* parent = nullptr);
+    // Takes the radio buttons placed in the group as its items, in the order they were made.
+    void gatherItems();
     int itemIndex() const;
     void setItemIndex(int index);
     QRadioButton* item(int index) const;
@@ -101,7 +103,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildControls();
     void applyRights();
     void showParameterPanel(bool visible);
     void showDriverButtons(bool visible);
@@ -114,42 +115,7 @@ private:
     bool m_usable = false;
     bool m_closed = false;
 
-    QLineEdit* edit_nsdjh;
-    QLineEdit* edit_qymc;
-    QLineEdit* MaskEdit1;
-    TUpDown* UpDown1;
-    QLineEdit* MaskEdit2;
-    TUpDown* UpDown2;
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
-    QLineEdit* edit_pict;
-    QToolButton* SpeedButton1;
-    QLineEdit* edit_key;
-    QToolButton* SpeedButton2;
-    QComboBox* cbo_type;
-    QPushButton* sbtn_scan_select;
-    QPushButton* sbtn_scan;
-    QRadioButton* rdo_para_1;
-    QRadioButton* rdo_para_2;
-    QRadioButton* rdo_para_3;
-    QFrame* Panel_para;
-    QLineEdit* MaskEdit3;
-    TUpDown* UpDown3;
-    QLineEdit* MaskEdit4;
-    TUpDown* UpDown4;
-    QLineEdit* MaskEdit5;
-    TUpDown* UpDown5;
-    TRadioGroup* RadioGroup1;
-    TRadioGroup* rdo2;
-    QComboBox* cbo_update;  // hidden: "有更新提示" / "不提示"
-    QCheckBox* chk_fpdm;    // hidden: check the printed invoice code
-    QPushButton* RzBitBtn_save;
-    QPushButton* RzBitBtn_upgrade;
-    QPushButton* RzBitBtn_close;
-    QPushButton* RzBitBtn_backup;
-    QPushButton* RzBitBtn_recover;
-    QPushButton* RzBitBtn_delAll;
-    QPushButton* RzBitBtn_rizi;
+    const std::unique_ptr<Ui::Tfrm_sysconf> ui;
 };
 
 extern QPointer<Tfrm_sysconf> frm_sysconf;

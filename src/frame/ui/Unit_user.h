@@ -3,16 +3,14 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class DataSet;
 class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStackedWidget;
-class QTableView;
-class QToolButton;
+
+namespace Ui {
+class Tfrm_user;
+}
 
 namespace operators {
 struct Outcome;
@@ -49,12 +47,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildControls();
-    QWidget* buildListPage();
-    QWidget* buildPasswordPage();
-    QWidget* buildRightsPage();
-    QWidget* buildEditPage();
-    QPushButton* makeButton(const char* name, const QString& caption);
+    void setUpGrid();
+    void setUpRightBoxes();
     // Shows what an action came to; a refusal or failure then ends the handler.
     void report(const operators::Outcome& outcome);
     void closeWindow();
@@ -63,30 +57,8 @@ private:
     // The signed-in operator's stored password hash, read when page 1 opens; never shown.
     QString StoredPassword;
 
-    QStackedWidget* PageControl1;
-    QToolButton* RzToolButton_add;
-    QToolButton* RzToolButton_mod;
-    QToolButton* RzToolButton_password;
-    QToolButton* RzToolButton_power_set;
-    QToolButton* RzToolButton_del;
-    QToolButton* RzToolButton_close;
-    QTableView* DBGridEh1;
-
-    QGroupBox* GroupBox1;
-    QLineEdit* Edit_oldpassword;
-    QLineEdit* Edit_newpassword;
-    QLineEdit* Edit_confirmpassword;
-    QPushButton* BitBtn3;
-
-    QGroupBox* GroupBox2;
+    const std::unique_ptr<Ui::Tfrm_user> ui;
     QList<QCheckBox*> m_rightBoxes;  // in the order of operators::rightColumns()
-    QPushButton* Btn_ok;
-
-    QGroupBox* GroupBox3;
-    QLineEdit* Edit_code;
-    QLineEdit* Edit_password;
-    QLineEdit* Edit_name;
-    QPushButton* BitBtn11;
 };
 
 extern QPointer<Tfrm_user> frm_user;
