@@ -6,11 +6,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,7 +19,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "childwindows.h"
 #include "clock.h"
@@ -33,6 +29,7 @@
 #include "messageservice.h"
 #include "monthstatistics.h"
 #include "silentabort.h"
+#include "ui_Unit_mdi.h"
 
 QPointer<Tfrm_mdi> frm_mdi;
 
@@ -40,25 +37,6 @@ namespace {
 
 const QString version = QStringLiteral("3.7.4");
 const QString serviceWebSite = QStringLiteral("https://www.hongdai-tax.cn/service");
-
-struct ToolButtonEntry {
-    const char* name;
-    const char* caption;
-    const char* hint;
-};
-const ToolButtonEntry toolButtons[] = {
-    {"Sbtn_scan", "扫描识别", "初始化扫描仪、及扫描发票"},
-    {"Sbtn_sdlr", "手动录入", "手动录入发票"},
-    {"Sbtn_query", "查询统计", "查询数据、修改数据"},
-    {"Sbtn_datain", "数据导入", "导入税局返回文件"},
-    {"Sbtn_sysconf", "系统设置", ""},
-    {"Sbtn_user", "用户维护", "维护用户信息"},
-    {"Sbtn_che", "册页维护", ""},
-    {"Sbtn_print", "打    印", ""},
-    {"SpeedButton1", "帮    助", ""},
-    {"btnWebSize", "网站服务", ""},
-    {"SpeedButton3", "退    出", "退出系统"},
-};
 
 // Buttons and menu items that open a function window, with that window's name.
 const QHash<QString, QString>& windowOfButton() {
@@ -97,19 +75,18 @@ const ActiveChildMark* markOf(const QString& childName) {
     return it == table.constEnd() ? nullptr : &it.value();
 }
 
+// The month statistics' rows, in the order MonthStatistics::compute gives them.
 struct StatisticsRow {
-    const char* title;
-    const char* titleText;
-    const char* count;
-    const char* amount;
-    const char* tax;
+    QLabel* Ui::Tfrm_mdi::*count;
+    QLabel* Ui::Tfrm_mdi::*amount;
+    QLabel* Ui::Tfrm_mdi::*tax;
 };
 const StatisticsRow statisticsRows[] = {
-    {"Label4", "已   录  入  发  票", "lbl_month_ylr", "lbl_ylr_je", "lbl_ylr_se"},
-    {"Label5", "认证未通过发票", "lbl_month_wtg", "lbl_wtg_je", "lbl_wtg_se"},
-    {"Label6", "已 报 送 发 票", "lbl_month_ybs", "lbl_ybs_je", "lbl_ybs_se"},
-    {"Label7", "认证 通过 发票", "lbl_month_tg", "lbl_tg_je", "lbl_tg_se"},
-    {"Label8", "待 认 证 发 票", "lbl_month_drz", "lbl_drz_je", "lbl_drz_se"},
+    {&Ui::Tfrm_mdi::lbl_month_ylr, &Ui::Tfrm_mdi::lbl_ylr_je, &Ui::Tfrm_mdi::lbl_ylr_se},
+    {&Ui::Tfrm_mdi::lbl_month_wtg, &Ui::Tfrm_mdi::lbl_wtg_je, &Ui::Tfrm_mdi::lbl_wtg_se},
+    {&Ui::Tfrm_mdi::lbl_month_ybs, &Ui::Tfrm_mdi::lbl_ybs_je, &Ui::Tfrm_mdi::lbl_ybs_se},
+    {&Ui::Tfrm_mdi::lbl_month_tg, &Ui::Tfrm_mdi::lbl_tg_je, &Ui::Tfrm_mdi::lbl_tg_se},
+    {&Ui::Tfrm_mdi::lbl_month_drz, &Ui::Tfrm_mdi::lbl_drz_je, &Ui::Tfrm_mdi::lbl_drz_se},
 };
 
 QMap<QString, std::function<void(Tfrm_mdi&)>>& creationHooks() {
@@ -123,132 +100,28 @@ bool endsInDigit(const QString& name) {
 
 }  // namespace
 
-Tfrm_mdi::Tfrm_mdi(QWidget* parent) : QMainWindow(parent) {
-    setObjectName(QStringLiteral("frm_mdi"));
+Tfrm_mdi::Tfrm_mdi(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::Tfrm_mdi>()) {
+    ui->setupUi(this);
     MainTitle = applicationTitle();
     setWindowTitle(MainTitle);
-    buildControls();
-    frm_mdi = this;
-    FormCreate();
-    for (const auto& hook : creationHooks()) hook(*this);
-}
-
-void Tfrm_mdi::setCreationHook(const QString& name, std::function<void(Tfrm_mdi&)> hook) {
-    creationHooks().insert(name, std::move(hook));
-}
-
-Tfrm_mdi::~Tfrm_mdi() = default;
-
-void Tfrm_mdi::buildControls() {
-    auto* central = new QWidget(this);
-    auto* row = new QHBoxLayout(central);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-
-    m_panel1 = new QFrame(central);
-    m_panel1->setObjectName(QStringLiteral("Panel1"));
-    m_panel1->setFixedWidth(100);
-    m_panel1->setFrameShape(QFrame::StyledPanel);
-    auto* tools = new QVBoxLayout(m_panel1);
-    tools->setContentsMargins(4, 8, 10, 8);
-    for (const ToolButtonEntry& entry : toolButtons) {
-        QToolButton* button =
-            addToolButton(entry.name, QString::fromUtf8(entry.caption), QString::fromUtf8(entry.hint));
-        tools->addWidget(button);
-    }
-    tools->addStretch();
-    auto* contact = new QFrame(m_panel1);
-    contact->setObjectName(QStringLiteral("Panel_contact"));
-    auto* contactLayout = new QVBoxLayout(contact);
-    contactLayout->setContentsMargins(0, 0, 0, 0);
-    const std::pair<const char*, const char*> contactLabels[] = {
-        {"Label13", "咨询电话："}, {"lbl_tel1", ""},       {"lbl_tel2", ""}, {"Label15", "传真："},
-        {"lbl_fax", ""},           {"lblEmail", "邮箱："}, {"lblMail", ""}};
-    for (const auto& [name, text] : contactLabels) {
-        auto* label = new QLabel(QString::fromUtf8(text), contact);
-        label->setObjectName(QLatin1String(name));
-        label->setWordWrap(true);
-        label->hide();
-        contactLayout->addWidget(label);
-        m_labels.insert(QLatin1String(name), label);
-    }
-    tools->addWidget(contact);
-    m_marker = new QFrame(m_panel1);
-    m_marker->setObjectName(QStringLiteral("shp_left"));
-    // A short bar in the strip beside the buttons.
-    m_marker->setStyleSheet(QStringLiteral("background-color: rgb(39, 64, 150);"));
-    m_marker->setGeometry(91, 0, 8, 4);
-    m_marker->hide();
-    row->addWidget(m_panel1);
-
-    auto* right = new QWidget(central);
-    auto* column = new QVBoxLayout(right);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_panel2 = new QLabel(right);
-    m_panel2->setObjectName(QStringLiteral("Panel2"));
-    m_panel2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_panel2->setMinimumHeight(40);
-    auto* versionLabel = new QLabel(m_panel2);
-    versionLabel->setObjectName(QStringLiteral("Label1"));
-    m_labels.insert(QStringLiteral("Label1"), versionLabel);
-    column->addWidget(m_panel2);
-    m_mdiArea = new QMdiArea(right);
-    m_mdiArea->setObjectName(QStringLiteral("MdiArea"));
-    column->addWidget(m_mdiArea, 1);
-    row->addWidget(right, 1);
-    setCentralWidget(central);
-
+    m_mdiArea = ui->MdiArea;
     // The month statistics lie on the client area, under the function windows.
-    auto* statistics = new QFrame(m_mdiArea->viewport());
-    statistics->setObjectName(QStringLiteral("statistics"));
-    auto* grid = new QGridLayout(statistics);
-    auto addLabel = [&](const char* name, const QString& text, int r, int c) {
-        auto* label = new QLabel(text, statistics);
-        label->setObjectName(QLatin1String(name));
-        if (c > 0) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(label, r, c);
-        m_labels.insert(QLatin1String(name), label);
-    };
-    addLabel("Label3", QString(), 0, 0);
-    addLabel("Label11", QStringLiteral("总张数:"), 1, 1);
-    addLabel("Label9", QStringLiteral("合计金额:"), 1, 2);
-    addLabel("Label10", QStringLiteral("合计税额:"), 1, 3);
-    int r = 2;
-    for (const StatisticsRow& s : statisticsRows) {
-        addLabel(s.title, QString::fromUtf8(s.titleText), r, 0);
-        addLabel(s.count, QStringLiteral("0"), r, 1);
-        addLabel(s.amount, QStringLiteral("0.00"), r, 2);
-        addLabel(s.tax, QStringLiteral("0.00"), r, 3);
-        ++r;
-    }
-    statistics->move(40, 40);
-    statistics->resize(520, 220);
+    ui->statistics->setParent(m_mdiArea->viewport());
+    ui->statistics->show();
+    for (int i = 0; i < 6; ++i) ui->StatusBar1->addWidget(statusPanel(i));
 
-    auto* status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("StatusBar1"));
-    const int widths[] = {90, 120, 250, 150, 120, 50};
-    for (int i = 0; i < 6; ++i) {
-        m_statusPanels[i] = new QLabel(status);
-        m_statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        m_statusPanels[i]->setMinimumWidth(widths[i]);
-        status->addWidget(m_statusPanels[i]);
+    for (QToolButton* button : ui->Panel1->findChildren<QToolButton*>()) {
+        const QString name = button->objectName();
+        connect(button, &QToolButton::clicked, this, [this, name] { runGuarded([&] { buttonClick(name); }); });
+        m_buttons.insert(name, button);
     }
-    setStatusBar(status);
-
     m_popupMenu = new QMenu(this);
     m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction* query = m_popupMenu->addAction(QStringLiteral("查询"));
-    query->setObjectName(QStringLiteral("N12"));
-    connect(query, &QAction::triggered, this, [this] { runGuarded([&] { buttonClick(QStringLiteral("N12")); }); });
-    QAction* statisticsItem = m_popupMenu->addAction(QStringLiteral("统计"));
-    statisticsItem->setObjectName(QStringLiteral("N13"));
-    connect(statisticsItem, &QAction::triggered, this,
-            [this] { runGuarded([&] { buttonClick(QStringLiteral("N13")); }); });
-
-    auto* scanning = new QLabel(QStringLiteral("正在扫描..."), this);
-    scanning->setObjectName(QStringLiteral("Panel3"));
-    scanning->hide();
+    for (QAction* item : {ui->N12, ui->N13}) {
+        m_popupMenu->addAction(item);
+        const QString name = item->objectName();
+        connect(item, &QAction::triggered, this, [this, name] { runGuarded([&] { buttonClick(name); }); });
+    }
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
@@ -264,24 +137,25 @@ void Tfrm_mdi::buildControls() {
     connect(m_timer3, &QTimer::timeout, this, [this] { runGuarded([&] { Timer3Timer(); }); });
     for (QTimer* timer : {m_timer1, m_timer2, m_timer3}) timer->start();
 
-    resize(1024, 768);
+    frm_mdi = this;
+    FormCreate();
+    for (const auto& hook : creationHooks()) hook(*this);
 }
 
-QToolButton* Tfrm_mdi::addToolButton(const char* name, const QString& caption, const QString& hint) {
-    auto* button = new QToolButton(m_panel1);
-    button->setObjectName(QLatin1String(name));
-    button->setText(caption);
-    button->setToolTip(hint);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setMinimumSize(88, 40);
-    const QString buttonName = QLatin1String(name);
-    connect(button, &QToolButton::clicked, this, [this, buttonName] { runGuarded([&] { buttonClick(buttonName); }); });
-    m_buttons.insert(buttonName, button);
-    return button;
+void Tfrm_mdi::setCreationHook(const QString& name, std::function<void(Tfrm_mdi&)> hook) {
+    creationHooks().insert(name, std::move(hook));
+}
+
+Tfrm_mdi::~Tfrm_mdi() = default;
+
+QLabel* Tfrm_mdi::statusPanel(int panel) const {
+    QLabel* const panels[] = {ui->StatusPanel0, ui->StatusPanel1, ui->StatusPanel2,
+                              ui->StatusPanel3, ui->StatusPanel4, ui->StatusPanel5};
+    return panels[panel];
 }
 
 void Tfrm_mdi::FormCreate() {
-    m_labels.value(QStringLiteral("Label1"))->setText(version);
+    ui->Label1->setText(version);
 }
 
 void Tfrm_mdi::showEvent(QShowEvent* event) {
@@ -307,7 +181,7 @@ void Tfrm_mdi::afterSignIn() {
     setStatusText(1, dm->CurNsdjh);
     setStatusText(2, dm->CurQymc);
     Timer1Timer();
-    m_panel2->setText(dm->CurQymc + QStringLiteral("  "));
+    ui->Panel2->setText(dm->CurQymc + QStringLiteral("  "));
     applyRights();
     WriteRizi(QStringLiteral("登录系统"));
 
@@ -356,25 +230,25 @@ void Tfrm_mdi::applyRights() {
 }
 
 void Tfrm_mdi::showContactDetails() {
-    m_labels.value(QStringLiteral("lbl_tel1"))->setText(QStringLiteral("400-800-1234"));
-    m_labels.value(QStringLiteral("lbl_fax"))->setText(QStringLiteral("010-8888-1235"));
-    m_labels.value(QStringLiteral("lblMail"))->setText(QStringLiteral("service@hongdai-tax.cn"));
-    for (const char* name : {"lbl_tel1", "lbl_fax", "lblMail", "Label13", "Label15", "lblEmail"})
-        m_labels.value(QLatin1String(name))->show();
+    ui->lbl_tel1->setText(QStringLiteral("400-800-1234"));
+    ui->lbl_fax->setText(QStringLiteral("010-8888-1235"));
+    ui->lblMail->setText(QStringLiteral("service@hongdai-tax.cn"));
+    for (QLabel* label : {ui->lbl_tel1, ui->lbl_fax, ui->lblMail, ui->Label13, ui->Label15, ui->lblEmail})
+        label->show();
 }
 
 void Tfrm_mdi::setStatusText(int panel, const QString& text) {
-    m_statusPanels[panel]->setText(text);
-    m_statusPanels[panel]->repaint();
+    statusPanel(panel)->setText(text);
+    statusPanel(panel)->repaint();
 }
 
 void Tfrm_mdi::showEnterpriseName(const QString& name) {
     setStatusText(2, name);
-    m_panel2->setText(name + QStringLiteral("  "));
+    ui->Panel2->setText(name + QStringLiteral("  "));
 }
 
 void Tfrm_mdi::setToolPanelEnabled(bool enabled) {
-    m_panel1->setEnabled(enabled);
+    ui->Panel1->setEnabled(enabled);
 }
 
 void Tfrm_mdi::Timer1Timer() {
@@ -385,13 +259,13 @@ void Tfrm_mdi::Timer1Timer() {
 
 void Tfrm_mdi::Refresh_sum() {
     const QDate today = Clock::today();
-    m_labels.value(QStringLiteral("Label3"))->setText(today.toString(QStringLiteral("MM")) + QStringLiteral("月统计"));
+    ui->Label3->setText(today.toString(QStringLiteral("MM")) + QStringLiteral("月统计"));
     const MonthStatistics s = MonthStatistics::compute(*DataModule1->ADOConnection1, today);
     const MonthStatistics::Row* rows[] = {&s.entered, &s.notPassed, &s.submitted, &s.passed, &s.awaiting};
     for (int i = 0; i < 5; ++i) {
-        m_labels.value(QLatin1String(statisticsRows[i].count))->setText(QString::number(rows[i]->count));
-        m_labels.value(QLatin1String(statisticsRows[i].amount))->setText(MonthStatistics::money(rows[i]->amount));
-        m_labels.value(QLatin1String(statisticsRows[i].tax))->setText(MonthStatistics::money(rows[i]->tax));
+        (ui.get()->*statisticsRows[i].count)->setText(QString::number(rows[i]->count));
+        (ui.get()->*statisticsRows[i].amount)->setText(MonthStatistics::money(rows[i]->amount));
+        (ui.get()->*statisticsRows[i].tax)->setText(MonthStatistics::money(rows[i]->tax));
     }
     setStatusText(4, QStringLiteral("本日已入库:  ") + QString::number(s.enteredToday));
 }
@@ -491,7 +365,8 @@ QMdiSubWindow* Tfrm_mdi::addChild(QWidget* window, int marginWidth, int marginHe
 void Tfrm_mdi::CheckSdlr() {
     QWidget* active = activeChild();
     if (!active || active->objectName() != QLatin1String("frm_sdlr")) return;
-    if (m_holdsTypedData && m_holdsTypedData(active) && !msg::okCancel(QStringLiteral("扫描识别"), QStringLiteral("手动录入结果未入库，是否退出")))
+    if (m_holdsTypedData && m_holdsTypedData(active) &&
+        !msg::okCancel(QStringLiteral("扫描识别"), QStringLiteral("手动录入结果未入库，是否退出")))
         abortSilently();
 }
 
@@ -548,11 +423,11 @@ void Tfrm_mdi::ShowActiveChild() {
     QWidget* active = activeChild();
     const bool childActive = active && (QApplication::activeModalWidget() == nullptr);
     if (!childActive) {
-        m_marker->hide();
+        ui->shp_left->hide();
         setWindowTitle(MainTitle);
         return;
     }
-    m_marker->show();
+    ui->shp_left->show();
     if (const ActiveChildMark* mark = markOf(active->objectName())) {
         placeMarker(mark->button);
         setWindowTitle(MainTitle + QString::fromUtf8(mark->suffix));
@@ -561,7 +436,7 @@ void Tfrm_mdi::ShowActiveChild() {
 
 void Tfrm_mdi::placeMarker(const char* buttonName) {
     if (QToolButton* button = m_buttons.value(QLatin1String(buttonName)))
-        m_marker->move(m_marker->x(), button->y() + 22);
+        ui->shp_left->move(ui->shp_left->x(), button->y() + 22);
 }
 
 void Tfrm_mdi::Timer3Timer() {

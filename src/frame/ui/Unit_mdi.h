@@ -10,7 +10,6 @@
 #include "sqlcondition.h"
 #include "tempfolder.h"
 
-class QFrame;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -18,6 +17,10 @@ class QMenu;
 class QTimer;
 class QToolButton;
 class QAction;
+
+namespace Ui {
+class Tfrm_mdi;
+}
 
 // The main window: an MDI frame with the tool panel, the month statistics, the status bar and the
 // state the function windows share. Signs the operator in when first shown.
@@ -119,24 +122,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildControls();
-    QToolButton* addToolButton(const char* name, const QString& caption, const QString& hint);
+    QLabel* statusPanel(int panel) const;
     void applyRights();
     void placeMarker(const char* buttonName);
     void showContactDetails();
     void terminate();
 
+    const std::unique_ptr<Ui::Tfrm_mdi> ui;
     QMdiArea* m_mdiArea;
-    QFrame* m_panel1;
-    QFrame* m_marker;
-    QLabel* m_panel2;
     QMenu* m_popupMenu;
     QTimer* m_timer1;
     QTimer* m_timer2;
     QTimer* m_timer3;
     QHash<QString, QToolButton*> m_buttons;
-    QHash<QString, QLabel*> m_labels;
-    QLabel* m_statusPanels[6] = {};
     RunTempFolder m_temp;
     bool m_shown = false;
     bool m_terminating = false;
