@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "Unit_mdi.h"
+#include "formchecks.h"
 #include "loginfixture.h"
 #include "loginservice.h"
 
@@ -364,6 +365,7 @@ TEST_F(LoginTest, TheWindowShowsItsControlsAndNoPassword) {
                    {"RzBitBtn_login", "登陆(&O)"},
                    {"RzBitBtn_close", "退出(&E)"}};
     for (const auto& b : buttons) EXPECT_EQ(control<QPushButton>(b.name)->text(), QString::fromUtf8(b.text));
+    expectButtonsPressedOnlyWhenFocused(window.get());
 }
 
 }  // namespace
