@@ -4,14 +4,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
+#include <QTest>
 #include <QToolButton>
 #include <cstring>
 
@@ -155,6 +154,134 @@ TEST(SettingsChanges, ParameterEditsTakeOnlyWholeNumbers) {
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->field, settings::Refusal::Contrast);
     EXPECT_EQ(refusal->text, QStringLiteral("对比度必须是整数"));
+}
+
+// ---- The save and the close, without the window ----
+
+class SettingsSaveTest : public SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        store = std::make_unique<settings::SettingsStore>(dm->AppPath, taxId);
+        ASSERT_TRUE(store->open(nullptr));
+        host.focus = [this](settings::Refusal::Field field) {
+            focused << field;
+            return canFocus;
+        };
+        host.saved = [this](bool renamed) {
+            savedRenamed = renamed;
+            messagesWhenSaved = messageTexts().size();
+        };
+    }
+    void TearDown() override {
+        store.reset();
+        SettingsFixture::TearDown();
+    }
+    // The stored settings as the window would show them, with a new name.
+    Form renamedForm() {
+        const settings::Record r = store->load();
+        Form f;
+        f.qymc = QStringLiteral("新名称");
+        f.csDay = r.csDate;
+        f.backDays = r.back;
+        f.picture = r.picture;
+        f.keyPath = r.keyPath;
+        f.scannerRow = settings::scannerRowOf(r.scanType);
+        f.preset = r.scanPara;
+        f.threshold = QString::number(r.threshold);
+        f.contrast = QString::number(r.contrast);
+        f.brightness = QString::number(r.brightness);
+        f.bian = r.bian;
+        f.scanMode = 1;
+        return f;
+    }
+    bool save(const Form& form) {
+        return settings::save(
+            *store, form, *dm, 1, [](const QString&) { return QString(); }, host);
+    }
+
+    std::unique_ptr<settings::SettingsStore> store;
+    settings::SaveHost host;
+    QList<settings::Refusal::Field> focused;
+    bool canFocus = true;
+    std::optional<bool> savedRenamed;
+    qsizetype messagesWhenSaved = -1;
+};
+
+TEST_F(SettingsSaveTest, TheOperatorsAnswerDecidesAndTheHostFollowsBeforeTheReport) {
+    const QVariantList before = row();
+    messages.answer(MsgAnswer::Cancel);
+    EXPECT_FALSE(save(renamedForm()));
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("内容已经被修改，是否保存")});
+    EXPECT_EQ(row(), before);
+    EXPECT_FALSE(savedRenamed.has_value());
+    EXPECT_EQ(dm->CurQymc, QStringLiteral("测试企业"));
+
+    messages.clear();
+    messages.answer(MsgAnswer::Ok);
+    EXPECT_TRUE(save(renamedForm()));
+    EXPECT_EQ(column("qymc").toString(), QStringLiteral("新名称"));
+    EXPECT_EQ(dm->CurQymc, QStringLiteral("新名称"));
+    ASSERT_EQ(savedRenamed, true);
+    // The main window shows the new name before the operator reads the report.
+    EXPECT_EQ(messagesWhenSaved, 1);
+    EXPECT_EQ(lastMessage().text, QStringLiteral("数据成功更新"));
+    EXPECT_TRUE(focused.isEmpty());
+}
+
+TEST_F(SettingsSaveTest, ARefusalGoesToTheFieldOrToTheOperator) {
+    const struct {
+        const char* what;
+        bool canFocus;
+        std::function<void(Form&)> change;
+        settings::Refusal::Field field;
+        const char* told;  // empty: nothing shown besides the question
+        bool asks;
+    } cases[] = {
+        {"contrast no number, edit shown", true, [](Form& f) { f.contrast = QStringLiteral("-"); },
+         settings::Refusal::Contrast, "", false},
+        {"contrast no number, edit hidden", false, [](Form& f) { f.contrast = QStringLiteral("-"); },
+         settings::Refusal::Contrast, "对比度必须是整数", false},
+        {"name empty", true, [](Form& f) { f.qymc.clear(); }, settings::Refusal::Name, "企业名称为空", true},
+    };
+    const QVariantList before = row();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        focused.clear();
+        canFocus = c.canFocus;
+        if (c.asks) messages.answer(MsgAnswer::Ok);
+        Form form = renamedForm();
+        c.change(form);
+        EXPECT_FALSE(save(form));
+        EXPECT_EQ(focused, QList<settings::Refusal::Field>{c.field});
+        QStringList expected;
+        if (c.asks) expected << QStringLiteral("内容已经被修改，是否保存");
+        if (*c.told) expected << QString::fromUtf8(c.told);
+        EXPECT_EQ(messageTexts(), expected);
+        if (*c.told) {
+            EXPECT_EQ(lastMessage().icon, MsgIcon::Error);
+        }
+        EXPECT_EQ(row(), before);
+        EXPECT_FALSE(savedRenamed.has_value());
+    }
+}
+
+TEST_F(SettingsSaveTest, ClosingAsksOnlyAboutChangesAndForgetsTheChosenType) {
+    Form form = renamedForm();
+    form.scannerRow = settings::scannerRowOf(QStringLiteral("11"));
+    messages.answer(MsgAnswer::Cancel);
+    EXPECT_FALSE(settings::mayClose(*store, form, *dm, 1));
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("内容已经被修改，是否退出")});
+    EXPECT_EQ(ChosenScanType, QStringLiteral("11"));
+
+    settings::closed(*store, dm.get());
+    EXPECT_FALSE(store->isOpen());
+    EXPECT_EQ(ChosenScanType, dm->ScanType);
+    // With the store let go there is nothing to compare with, and nothing is asked.
+    messages.clear();
+    EXPECT_TRUE(settings::mayClose(*store, form, *dm, 1));
+    EXPECT_TRUE(messages.shown().isEmpty());
 }
 
 // ---- The window ----
@@ -608,10 +735,9 @@ TEST_F(SettingsWindowTest, UpgradeStartsTheUpdaterOrSaysItIsMissing) {
     QFile::setPermissions(updater, QFile::permissions(updater) | QFile::ExeOwner);
     messages.clear();
     control<QPushButton>("RzBitBtn_upgrade")->click();
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFile::exists(folder.file(QStringLiteral("started"))) && waited.elapsed() < 5000) QThread::msleep(20);
-    EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("started"))));
+    // The updater runs on its own; the limit only keeps a broken start from hanging the suite.
+    const QString started = folder.file(QStringLiteral("started"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(started); }, 120000));
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
