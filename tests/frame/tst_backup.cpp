@@ -256,4 +256,50 @@ TEST_F(BackupTest, ClearingNeedsTheQuestionAnsweredAndTheRight) {
     EXPECT_EQ(count("SELECT count(*) FROM dktemp"), 1);
 }
 
+// ---- The workflows without the window ----
+
+TEST_F(BackupTest, WithoutTheRightsTheWorkflowsAskNothingAndTouchNothing) {
+    addInvoice(QStringLiteral("1100000001"), QStringLiteral("00000001"), QStringLiteral("2026-01-01 00:00:00"));
+    dm->IsAdmin = false;
+    dm->PowerBack = false;
+    dm->PowerRest = false;
+    settings::SettingsStore store(dm->AppPath, taxId);
+    ASSERT_TRUE(store.open(nullptr));
+    const QStringList logged = logRows();
+
+    backup::backUpToChosenFile(*dm, store);
+    EXPECT_FALSE(backup::restoreFromChosenFile(*dm));
+    EXPECT_FALSE(backup::clearEarlierMonths(*dm, Clock::today()));
+
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_TRUE(automaticCopies().isEmpty());
+    EXPECT_EQ(count("SELECT count(*) FROM dktemp"), 1);
+    EXPECT_EQ(logRows(), logged);
+}
+
+// The window refreshes its views of the data exactly when the restore says the data file was touched.
+TEST_F(BackupTest, ARestoreSaysWhetherTheDataFileWasTouched) {
+    addInvoice(QStringLiteral("1100000001"), QStringLiteral("00000001"), QStringLiteral("2026-12-01 00:00:00"));
+    const QString saved = folder.file(QStringLiteral("saved.mbk"));
+    ASSERT_TRUE(backup::writeBackup(data(), saved, dm->AppPath, Clock::now()).ok);
+    const QString text = folder.file(QStringLiteral("text.mbk"));
+    QFile textFile(text);
+    ASSERT_TRUE(textFile.open(QIODevice::WriteOnly));
+    textFile.write("no database\n");
+    textFile.close();
+
+    messages.answer(MsgAnswer::Cancel);
+    EXPECT_FALSE(backup::restoreFromChosenFile(*dm));
+    messages.answer(MsgAnswer::Ok);
+    messages.answerPath(QString());
+    EXPECT_FALSE(backup::restoreFromChosenFile(*dm));
+    messages.answer(MsgAnswer::Ok);
+    messages.answerPath(text);
+    EXPECT_FALSE(backup::restoreFromChosenFile(*dm));
+    messages.answer(MsgAnswer::Ok);
+    messages.answerPath(saved);
+    EXPECT_TRUE(backup::restoreFromChosenFile(*dm));
+    EXPECT_EQ(lastMessage().text, QStringLiteral("数据导入成功"));
+}
+
 }  // namespace
