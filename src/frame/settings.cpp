@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <exception>
 
@@ -289,8 +290,43 @@ KeyInstall installKeyFile(const QString& chosen, const QString& appPath, const Q
     return result;
 }
 
+std::optional<QString> chooseKeyFile(const QString& appPath, const QString& taxId, const KeyOwnerReader& readOwner) {
+    const QString chosen =
+        MessageService::instance().openFileName(QString(), QString(), QStringLiteral("Key文件 (*.dat)"));
+    if (chosen.isEmpty()) return std::nullopt;
+    const KeyInstall result = installKeyFile(chosen, appPath, taxId, readOwner);
+    switch (result.outcome) {
+        case KeyInstall::Installed:
+        case KeyInstall::AlreadyInPlace:
+            return result.target;
+        case KeyInstall::Refused:
+            msg::error(result.refusal.caption, result.refusal.text);
+            return std::nullopt;
+        case KeyInstall::FolderNotCreated:
+        case KeyInstall::OldKeyNotReplaced:
+        case KeyInstall::NotCopied:
+            msg::plain(result.text);
+            // The message tells the operator to put the key there by hand; the edit names the place.
+            if (result.target.isEmpty()) return std::nullopt;
+            return result.target;
+    }
+    return std::nullopt;
+}
+
 QString updaterPath(const QString& appPath) {
     return pathutil::withSlash(appPath) + QStringLiteral("update/OcrDld");
+}
+
+void startUpdater(const QString& appPath) {
+    const QString updater = updaterPath(appPath);
+    const QFileInfo info(updater);
+    if (!info.isFile() || !info.isExecutable()) {
+        msg::error(QStringLiteral("系统升级"), QStringLiteral("找不到升级程序 ") + updater);
+        return;
+    }
+    // Started directly, without a shell, so nothing in the path is interpreted.
+    if (!QProcess::startDetached(updater, {}, appPath))
+        msg::error(QStringLiteral("系统升级"), QStringLiteral("升级程序无法启动 ") + updater);
 }
 
 Rights rightsOf(const TDataModule1& dm) {

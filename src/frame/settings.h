@@ -163,8 +163,14 @@ struct KeyInstall {
 KeyInstall installKeyFile(const QString& chosen, const QString& appPath, const QString& taxId,
                           const KeyOwnerReader& readOwner);
 
+// The key file button: the file chosen, installed as above and every refusal or failure told to
+// the operator. The key edit's new text; no value when it stays as it is.
+std::optional<QString> chooseKeyFile(const QString& appPath, const QString& taxId, const KeyOwnerReader& readOwner);
+
 // The updater started by the upgrade button.
 QString updaterPath(const QString& appPath);
+// Starts the updater on its own; the operator is told when it is missing or does not start.
+void startUpdater(const QString& appPath);
 
 // Rights inside the settings window.
 struct Rights {

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -298,27 +297,9 @@ settings::KeyOwnerReader Tfrm_sysconf::keyOwnerReader() const {
 }
 
 void Tfrm_sysconf::SpeedButton2Click() {
-    const QString chosen =
-        MessageService::instance().openFileName(QString(), QString(), QStringLiteral("Key文件 (*.dat)"));
-    if (chosen.isEmpty()) return;
     TDataModule1* dm = DataModule1;
-    const settings::KeyInstall result = settings::installKeyFile(chosen, dm->AppPath, dm->CurNsdjh, keyOwnerReader());
-    switch (result.outcome) {
-        case settings::KeyInstall::Installed:
-        case settings::KeyInstall::AlreadyInPlace:
-            ui->edit_key->setText(result.target);
-            break;
-        case settings::KeyInstall::Refused:
-            msg::error(result.refusal.caption, result.refusal.text);
-            break;
-        case settings::KeyInstall::FolderNotCreated:
-        case settings::KeyInstall::OldKeyNotReplaced:
-        case settings::KeyInstall::NotCopied:
-            msg::plain(result.text);
-            // The message tells the operator to put the key there by hand; the edit already names it.
-            if (!result.target.isEmpty()) ui->edit_key->setText(result.target);
-            break;
-    }
+    if (const auto key = settings::chooseKeyFile(dm->AppPath, dm->CurNsdjh, keyOwnerReader()))
+        ui->edit_key->setText(*key);
 }
 
 void Tfrm_sysconf::sbtn_scan_selectClick() {
@@ -387,15 +368,7 @@ void Tfrm_sysconf::refreshMainWindow(bool renamed) {
 }
 
 void Tfrm_sysconf::RzBitBtn_upgradeClick() {
-    const QString updater = settings::updaterPath(DataModule1->AppPath);
-    const QFileInfo info(updater);
-    if (!info.isFile() || !info.isExecutable()) {
-        msg::error(QStringLiteral("系统升级"), QStringLiteral("找不到升级程序 ") + updater);
-        return;
-    }
-    // Started directly, without a shell, so nothing in the path is interpreted.
-    if (!QProcess::startDetached(updater, {}, DataModule1->AppPath))
-        msg::error(QStringLiteral("系统升级"), QStringLiteral("升级程序无法启动 ") + updater);
+    settings::startUpdater(DataModule1->AppPath);
 }
 
 void Tfrm_sysconf::RzBitBtn_closeClick() {
