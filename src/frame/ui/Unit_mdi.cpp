@@ -75,7 +75,7 @@ const ActiveChildMark* markOf(const QString& childName) {
     return it == table.constEnd() ? nullptr : &it.value();
 }
 
-// The month statistics' rows, in the order MonthStatistics::compute gives them.
+// The month statistics' rows: entered, not passed, submitted, passed, awaiting certification.
 struct StatisticsRow {
     QLabel* Ui::Tfrm_mdi::*count;
     QLabel* Ui::Tfrm_mdi::*amount;
