@@ -27,6 +27,7 @@
 #include "keycert.h"
 #include "keyfilters.h"
 #include "messageservice.h"
+#include "scannertypes.h"
 #include "silentabort.h"
 
 QPointer<Tfrm_sysconf> frm_sysconf;
@@ -377,7 +378,7 @@ void Tfrm_sysconf::Refresh_data() {
     edit_qymc->setText(dm->CurQymc);
     rdo2->setItemIndex(settings::scanModeOnLoad(dm->ScanType, mainScanMode()));
     chk_fpdm->setChecked(dm->CheckFpdm);
-    showDriverButtons(dm->ScanType == QLatin1String("5") || dm->ScanType == QLatin1String("6"));
+    showDriverButtons(scannertypes::traitsOf(dm->ScanType).driverButtons);
 }
 
 settings::Form Tfrm_sysconf::form() const {
