@@ -240,12 +240,7 @@ QString alreadyStoredText(const QString& jg) {
 }
 
 ArchiveKind archiveKindOf(const QString& scanType) {
-    if (scanType == QLatin1String("5") || scanType == QLatin1String("6") || scanType == QLatin1String("24"))
-        return ArchiveKind::CopyTif;
-    bool ok = false;
-    const int type = scanType.toInt(&ok);
-    if (ok && type >= 11 && type <= 20 && QString::number(type) == scanType) return ArchiveKind::MonoBmp;
-    return ArchiveKind::CopyBmp;
+    return scannertypes::traitsOf(scanType).archive;
 }
 
 QString archivedImagePath(const QString& pictureFolder, const QString& code, const QString& number,

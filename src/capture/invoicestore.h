@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "indexkey.h"
+#include "scannertypes.h"
 
 class Connection;
 class DataSet;
@@ -123,11 +124,7 @@ private:
 QString alreadyStoredText(const QString& jg);
 
 // Archived page image of a scanned invoice: PicturePath + code + number + extension, by scanner type.
-enum class ArchiveKind {
-    CopyTif,  // "5", "6", "24": copied unchanged as .tif
-    MonoBmp,  // 11 to 20: written anew as a black-and-white .bmp
-    CopyBmp,  // any other: copied unchanged as .bmp
-};
+using scannertypes::ArchiveKind;
 ArchiveKind archiveKindOf(const QString& scanType);
 // The archive file's path, or empty when the folder is not set or the name would leave it.
 QString archivedImagePath(const QString& pictureFolder, const QString& code, const QString& number,

@@ -13,6 +13,7 @@
 #include "messageservice.h"
 #include "money.h"
 #include "reviewrules.h"
+#include "scannertypes.h"
 #include "scanrun.h"
 
 namespace capture {
@@ -214,21 +215,19 @@ RecoResult RecoTemScan(ReviewPageState& state, const RecognitionContext& context
     const QString temScan = context.appPath + QStringLiteral("temScan.bmp");
     QFile::remove(temScan);
 
-    const QString digits = pageDigits(state.windowName);
-    const int type = context.scanType.toInt();
-    const bool known = !context.scanType.isEmpty() && QString::number(type) == context.scanType;
     QString source;
     bool rotate = false;
-    if (known && type == 5) {
-        source = context.appPath + QStringLiteral("FScan.bmp");
-        rotate = true;
-    } else if (known && (type == 11 || (type >= 13 && type <= 16) || type == 19 ||
-                         (type >= 20 && type <= 23 && context.adfMode == 0))) {
-        source = context.tempPath + QStringLiteral("scan") + digits + QStringLiteral(".bmp");
-    } else if (known && (type == 7 || type == 12 || type == 17 || type == 18 ||
-                         (type >= 20 && type <= 23 && context.adfMode == 1))) {
-        // Type 7 belongs to the feeder group, whose pages are saved under the "qv" name.
-        source = context.tempPath + QStringLiteral("qv") + digits + QStringLiteral(".bmp");
+    switch (scannertypes::traitsOf(context.scanType).otherRecognizerPage) {
+        case scannertypes::OtherRecognizerPage::None:
+            break;
+        case scannertypes::OtherRecognizerPage::RotatedFScan:
+            source = context.appPath + QStringLiteral("FScan.bmp");
+            rotate = true;
+            break;
+        case scannertypes::OtherRecognizerPage::PageImageOfRun:
+            if (const std::optional<int> page = scanrun::imageNumberOfName(state.windowName))
+                source = scannertypes::pageImagePath(context.tempPath, context.scanType, *page, context.adfMode);
+            break;
     }
     if (!source.isEmpty()) {
         QImage image(source);

@@ -2,61 +2,6 @@
 
 namespace scanrun {
 
-std::optional<ScannerType> scannerType(const QString& code) {
-    bool ok = false;
-    const int n = code.toInt(&ok);
-    // Only the plain codes of the settings ("7", not "07" or " 7").
-    if (!ok || code != QString::number(n)) return std::nullopt;
-    switch (n) {
-        case 0:
-            return ScannerType{code, ScanPath::MScan, WindowRule::TenWindows};
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-            return ScannerType{code, ScanPath::MScanV3, WindowRule::TenWindows};
-        case 5:
-        case 6:
-        case 8:
-            return ScannerType{code, ScanPath::Zuvudur, WindowRule::EveryPage};
-        case 7:
-        case 12:
-        case 17:
-        case 18:
-            return ScannerType{code, ScanPath::TwainFeeder, WindowRule::TenWindows};
-        case 9:
-            return ScannerType{code, ScanPath::TwainPicture, WindowRule::TenPerRun};
-        case 10:
-            return ScannerType{code, ScanPath::ScanCtrl, WindowRule::EveryPage};
-        case 11:
-        case 13:
-        case 14:
-        case 15:
-        case 16:
-        case 19:
-            return ScannerType{code, ScanPath::TwainFlatbed, WindowRule::TenWindows};
-        case 20:
-        case 21:
-        case 22:
-        case 23:
-            return ScannerType{code, ScanPath::TwainByMode, WindowRule::TenWindows};
-        case 24:
-            return ScannerType{code, ScanPath::AW500, WindowRule::EveryPage};
-        case 25:
-            return ScannerType{code, ScanPath::Epson, WindowRule::EveryPage};
-        default:
-            return std::nullopt;
-    }
-}
-
-bool pathAvailable(ScanPath path) {
-    return path == ScanPath::MScan || path == ScanPath::MScanV3;
-}
-
-QString imageNumberText(int imageNo) {
-    return QStringLiteral("%1").arg(imageNo, 4, 10, QLatin1Char('0'));
-}
-
 std::optional<int> imageNumberOfName(const QString& windowName) {
     // All the digits at the end: past 9999 a page's name carries five and more, and its last four
     // alone would name another page.
@@ -70,34 +15,6 @@ std::optional<int> imageNumberOfName(const QString& windowName) {
 
 QString reviewWindowName(int imageNo) {
     return QStringLiteral("frm_scan") + imageNumberText(imageNo);
-}
-
-QString pageImagePath(const QString& tempPath, const QString& scanType, int imageNo, int adfMode) {
-    const QString nnnn = imageNumberText(imageNo);
-    const QString qvBmp = tempPath + QStringLiteral("qv") + nnnn + QStringLiteral(".bmp");
-    const QString scanBmp = tempPath + QStringLiteral("scan") + nnnn + QStringLiteral(".bmp");
-    const std::optional<ScannerType> type = scannerType(scanType);
-    if (!type) return qvBmp;
-    switch (type->path) {
-        case ScanPath::MScan:
-        case ScanPath::MScanV3:
-        case ScanPath::TwainFeeder:
-            return qvBmp;
-        case ScanPath::Zuvudur:
-            return tempPath + QStringLiteral("scan") + nnnn + QStringLiteral(".tif");
-        case ScanPath::TwainPicture:
-        case ScanPath::ScanCtrl:
-        case ScanPath::TwainFlatbed:
-            return scanBmp;
-        case ScanPath::TwainByMode:
-            return adfMode == 1 ? qvBmp : scanBmp;
-        case ScanPath::AW500:
-            return tempPath + QStringLiteral("qvScanTempFile/qv") + nnnn + QStringLiteral(".tif");
-        case ScanPath::Epson:
-            // The Epson library names its pages itself.
-            return QString();
-    }
-    return qvBmp;
 }
 
 void ScanRunState::setSheetMessage(int imageNo, const QString& text) {

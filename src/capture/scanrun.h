@@ -5,64 +5,23 @@
 #include <QString>
 #include <optional>
 
-// The frame every scan run shares: which path serves a scanner type code, how pages are named,
-// the per-page messages and flags the review windows read, and the rule that keeps at most ten
-// review windows open while later pages wait their turn. Nothing here touches widgets or devices.
+#include "scannertypes.h"
+
+// The frame every scan run shares: how review windows are named, the per-page messages and flags the
+// review windows read, and the rule that keeps at most ten review windows open while later pages
+// wait their turn. Nothing here touches widgets or devices.
 namespace scanrun {
 
-// How a scanner type acquires its sheets.
-enum class ScanPath {
-    MScan,         // "0": MScan.dll, one sheet per press
-    MScanV3,       // "1" to "4": MScanV3.dll, single sheet or feeder
-    Zuvudur,       // "5", "6", "8": Qvscan.dll
-    TwainFeeder,   // "7", "12", "17", "18": TWAIN, feeder group
-    TwainPicture,  // "9": TWAIN with Qvscan.dll picture recognition
-    ScanCtrl,      // "10": ScanCtrl.dll loop
-    TwainFlatbed,  // "11", "13" to "16", "19": TWAIN, flatbed group
-    TwainByMode,   // "20" to "23": flatbed or feeder group by AdfMode
-    AW500,         // "24": HongGuang scanreco.dll
-    Epson,         // "25": EPTwain.dll
-};
+// The scanner type table's names, as the scan run and its windows use them.
+using scannertypes::imageNumberText;
+using scannertypes::Recognizer;
+using scannertypes::WindowRule;
 
-// When a page gets its review window.
-enum class WindowRule {
-    TenWindows,  // at most ten open; later pages wait for a close
-    TenPerRun,   // at most ten windows per run; the rest never open by themselves
-    EveryPage,   // every page opens at once
-};
-
-// Which recognition a window opened later for a waiting page runs.
-enum class Recognizer {
-    RecoScan,
-    RecoScanDll1,
-    RecoScanOther,
-    FzReco,
-    FzReco1,
-};
-
-struct ScannerType {
-    QString code;
-    ScanPath path;
-    WindowRule rule;
-};
-
-// The entry of a scanner type code; none for a code that no path serves (such a run scans nothing).
-std::optional<ScannerType> scannerType(const QString& code);
-
-// True for the paths this program drives today (the MScan and MScanV3 families); the others are
-// known to the table but report that they are not available yet.
-bool pathAvailable(ScanPath path);
-
-// The four-digit image number ("0007"); numbers above 9999 keep all their digits.
-QString imageNumberText(int imageNo);
 // The image number at the end of a review window's name ("frm_scan0013" -> 13, "frm_scan10000" ->
 // 10000); none when the last four characters are not a number (a window still named "frm_scan").
 std::optional<int> imageNumberOfName(const QString& windowName);
 // "frm_scan" + the four-digit number.
 QString reviewWindowName(int imageNo);
-
-// The page image a path writes for that image number (tempPath ends in '/').
-QString pageImagePath(const QString& tempPath, const QString& scanType, int imageNo, int adfMode);
 
 // The scan-run state that lives as long as the program: per-page messages, the flags the review
 // windows read on activation, and the state of every numbered page under the ten-window rule.

@@ -5,6 +5,7 @@
 
 #include "connection.h"
 #include "dbmaintenance.h"
+#include "scannertypes.h"
 
 namespace mainwindow {
 
@@ -18,20 +19,23 @@ std::optional<QString> backupReminder(const QDate& backDate, const QString& back
 
 QStringList pageImagesOfRun(const QString& scanType, int nextImageNo, const QString& tempPath, const QString& appPath) {
     QStringList files;
-    const bool scanNamed = scanType == QLatin1String("5") || scanType == QLatin1String("6") ||
-                           scanType == QLatin1String("8") || scanType == QLatin1String("9");
+    const scannertypes::ExitFiles kind = scannertypes::traitsOf(scanType).exitFiles;
     for (int n = 1; n < nextImageNo; ++n) {
-        const QString number = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
-        if (scanNamed) {
-            files << tempPath + QStringLiteral("scan") + number + QStringLiteral(".bmp")
-                  << tempPath + QStringLiteral("scan") + number + QStringLiteral(".tif")
-                  << appPath + QStringLiteral("imagescan") + number + QStringLiteral(".tif")
-                  << tempPath + QStringLiteral("scan") + number + QStringLiteral(".txt")
-                  << tempPath + QStringLiteral("scan") + number + QStringLiteral("_BL.txt");
-        } else if (scanType == QLatin1String("25")) {
-            files << tempPath + QStringLiteral("qvScanTempFile/qv") + number + QStringLiteral(".bmp");
-        } else {
-            files << tempPath + QStringLiteral("qv") + number + QStringLiteral(".bmp");
+        const QString number = scannertypes::imageNumberText(n);
+        switch (kind) {
+            case scannertypes::ExitFiles::ScanFiles:
+                files << tempPath + QStringLiteral("scan") + number + QStringLiteral(".bmp")
+                      << tempPath + QStringLiteral("scan") + number + QStringLiteral(".tif")
+                      << appPath + QStringLiteral("imagescan") + number + QStringLiteral(".tif")
+                      << tempPath + QStringLiteral("scan") + number + QStringLiteral(".txt")
+                      << tempPath + QStringLiteral("scan") + number + QStringLiteral("_BL.txt");
+                break;
+            case scannertypes::ExitFiles::QvScanTempFolderBmp:
+                files << tempPath + QStringLiteral("qvScanTempFile/qv") + number + QStringLiteral(".bmp");
+                break;
+            case scannertypes::ExitFiles::QvBmp:
+                files << tempPath + QStringLiteral("qv") + number + QStringLiteral(".bmp");
+                break;
         }
     }
     return files;

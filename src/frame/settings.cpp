@@ -14,6 +14,7 @@
 #include "loginservice.h"
 #include "messageservice.h"
 #include "pathutil.h"
+#include "scannertypes.h"
 
 QString ChosenScanType;
 
@@ -82,31 +83,13 @@ bool samePath(const QString& a, const QString& b) {
 }  // namespace
 
 const QVector<ScannerType>& scannerTypes() {
-    // "虹光AV830" stores 23 rather than the 22 of "虹光AV710", so a reload shows the model chosen.
-    static const QVector<ScannerType> types{
-        {QStringLiteral("泓岱I型"), 0},
-        {QStringLiteral("泓岱IA型"), 1},
-        {QStringLiteral("泓岱II型"), 2},
-        {QStringLiteral("泓岱IIA型"), 3},
-        {QStringLiteral("泓岱III型"), 4},
-        {QStringLiteral("泓岱IB型(Z580,Z510,Z500)"), 5},
-        {QStringLiteral("泓岱IIB型(方正Z580)"), 6},
-        {QStringLiteral("虹光AV100"), 7},
-        {QStringLiteral("虹光D800"), 11},
-        {QStringLiteral("虹光FB1600"), 13},
-        {QStringLiteral("虹光FB2100"), 14},
-        {QStringLiteral("虹光FB1800A"), 15},
-        {QStringLiteral("虹光FB1800B"), 16},
-        {QStringLiteral("虹光AV120"), 17},
-        {QStringLiteral("虹光AV180"), 18},
-        {QStringLiteral("虹光AM3200"), 20},
-        {QStringLiteral("虹光AV690"), 21},
-        {QStringLiteral("虹光AV710"), 22},
-        {QStringLiteral("虹光AV830"), 23},
-        {QStringLiteral("虹光AW500"), 24},
-        {QStringLiteral("爱普生GT1500"), 25},
-    };
-    return types;
+    static const QVector<ScannerType> rows = [] {
+        QVector<ScannerType> list;
+        for (const scannertypes::ScannerType& type : scannertypes::all())
+            if (!type.model.isEmpty()) list.append({type.model, type.code});
+        return list;
+    }();
+    return rows;
 }
 
 int scannerRowOf(const QString& storedCode) {
@@ -126,19 +109,15 @@ int scannerCodeAt(int row) {
 }
 
 bool hasDriverButtons(int code) {
-    return code == 5 || code == 6;
+    return scannertypes::traitsOf(code).driverButtons;
 }
 
 int scanModeForChosenType(int code) {
-    const bool single = (code >= 0 && code <= 2) || (code >= 11 && code <= 16);
-    return single ? 0 : 1;
+    return scannertypes::traitsOf(code).singleSheetWhenChosen ? 0 : 1;
 }
 
 int scanModeOnLoad(const QString& storedCode, int adfMode) {
-    static const QStringList single{
-        QStringLiteral("0"),  QStringLiteral("1"),  QStringLiteral("5"),  QStringLiteral("11"), QStringLiteral("13"),
-        QStringLiteral("14"), QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("19"), QStringLiteral("24")};
-    return single.contains(storedCode) ? 0 : adfMode;
+    return scannertypes::traitsOf(storedCode).singleSheetOnLoad ? 0 : adfMode;
 }
 
 std::optional<int> wholeNumber(const QString& text) {

@@ -24,13 +24,11 @@
 #include "datamodule.h"
 #include "imageview.h"
 #include "indexkey.h"
-#include "register_capture.h"
 #include "reviewrules.h"
 #include "scanrun.h"
 #include "scanwindows.h"
-#include "scriptedmessageservice.h"
+#include "scanwindows_fixture.h"
 #include "signedin.h"
-#include "testprogramfolder.h"
 
 using reviewrules::CharRange;
 
@@ -96,26 +94,13 @@ TEST(DoubtMarks, ZeroMarksDoubtfulCharactersAndTheDateReadsAsYymmdd) {
 const QString sellerId = QStringLiteral("110108700000001");
 const QString zeroLine = QString(21, QLatin1Char('0'));
 
-class ReviewWindowTest : public ::testing::Test {
+class ReviewWindowTest : public ScanWindowsFixture {
 public:
     void SetUp() override {
-        registerCaptureWindows();
-        ASSERT_TRUE(folder.isValid());
-        scanrun::scanRunState().reset();
-        Tfrm_scan::setRecognizerHook([](Tfrm_scan&, scanrun::Recognizer) {});
-        dm = signedin::signIn(folder);
-        ASSERT_TRUE(dm);
-        dm->ScanType = QStringLiteral("2");
+        ScanWindowsFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         dm->RegionCode = QStringLiteral("1");
-        dm->PicturePath = folder.file(QStringLiteral("image"));
         dm->CsDate = QDate(2027, 1, 15);
-        mw = signedin::showMainWindow();
-    }
-    void TearDown() override {
-        mw.reset();
-        Tfrm_scan::setRecognizerHook(nullptr);
-        scanrun::scanRunState().reset();
-        dm.reset();
     }
 
     QString pageImage(int n) {
@@ -130,10 +115,6 @@ public:
         settle();
         EXPECT_TRUE(w);
         return w;
-    }
-    void settle() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
     }
     static QLineEdit* edit(Tfrm_scan* w, const char* name) {
         auto* e = w->findChild<QLineEdit*>(QLatin1String(name));
@@ -162,11 +143,6 @@ public:
         QTest::keyClicks(edit(w, "edt_MacNo"), QStringLiteral("499000152236"));
         w->findChild<QComboBox*>(QStringLiteral("cbo_sl"))->setCurrentIndex(1);
     }
-
-    TestProgramFolder folder;
-    ScriptedMessageService messages;
-    std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<Tfrm_mdi> mw;
 };
 
 TEST_F(ReviewWindowTest, OpensNamedByItsPageWithItsListsAndLimits) {

@@ -1,5 +1,6 @@
-// The scan run: the table of scanner type codes, page names, the ten-window rule with its waiting
-// pages, runs driven by a fake sheet scanner inside a shown main window, and the batch store.
+// The scan run with its windows: review window names, the ten-window rule with its waiting pages,
+// runs driven by a fake sheet scanner and by the MScanV3 binding inside a shown main window, the
+// closes that open waiting pages, and the batch store.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,74 +19,22 @@
 #include "Unit_scan.h"
 #include "connection.h"
 #include "datamodule.h"
+#include "fakesheetscanner.h"
 #include "mscanrules.h"
 #include "mscansheets.h"
-#include "register_capture.h"
+#include "scanloop.h"
 #include "scannerlibrary.h"
 #include "scanrun.h"
-#include "scanwindows.h"
-#include "scriptedmessageservice.h"
+#include "scanwindows_fixture.h"
 #include "signedin.h"
-#include "testprogramfolder.h"
 
 using scanrun::Recognizer;
-using scanrun::ScanPath;
 using scanrun::ScanRunState;
-using scanrun::WindowRule;
 
 namespace {
 
-TEST(ScannerTypeTable, EveryCodeHasItsPathAndWindowRule) {
-    struct Row {
-        const char* code;
-        ScanPath path;
-        WindowRule rule;
-    };
-    const Row rows[] = {
-        {"0", ScanPath::MScan, WindowRule::TenWindows},        {"1", ScanPath::MScanV3, WindowRule::TenWindows},
-        {"4", ScanPath::MScanV3, WindowRule::TenWindows},      {"5", ScanPath::Zuvudur, WindowRule::EveryPage},
-        {"6", ScanPath::Zuvudur, WindowRule::EveryPage},       {"7", ScanPath::TwainFeeder, WindowRule::TenWindows},
-        {"8", ScanPath::Zuvudur, WindowRule::EveryPage},       {"9", ScanPath::TwainPicture, WindowRule::TenPerRun},
-        {"10", ScanPath::ScanCtrl, WindowRule::EveryPage},     {"11", ScanPath::TwainFlatbed, WindowRule::TenWindows},
-        {"12", ScanPath::TwainFeeder, WindowRule::TenWindows}, {"16", ScanPath::TwainFlatbed, WindowRule::TenWindows},
-        {"18", ScanPath::TwainFeeder, WindowRule::TenWindows}, {"19", ScanPath::TwainFlatbed, WindowRule::TenWindows},
-        {"20", ScanPath::TwainByMode, WindowRule::TenWindows}, {"23", ScanPath::TwainByMode, WindowRule::TenWindows},
-        {"24", ScanPath::AW500, WindowRule::EveryPage},        {"25", ScanPath::Epson, WindowRule::EveryPage},
-    };
-    for (const Row& row : rows) {
-        const auto type = scanrun::scannerType(QLatin1String(row.code));
-        ASSERT_TRUE(type.has_value()) << row.code;
-        EXPECT_EQ(type->path, row.path) << row.code;
-        EXPECT_EQ(type->rule, row.rule) << row.code;
-    }
-    for (int code = 0; code <= 25; ++code) EXPECT_TRUE(scanrun::scannerType(QString::number(code))) << code;
-    for (const char* unknown : {"26", "-1", "", "07", " 7", "A"})
-        EXPECT_FALSE(scanrun::scannerType(QLatin1String(unknown))) << unknown;
-    EXPECT_TRUE(scanrun::pathAvailable(ScanPath::MScanV3));
-    EXPECT_FALSE(scanrun::pathAvailable(ScanPath::TwainFeeder));
-}
-
-TEST(PageNames, ImageNamesFollowTheScannerTypeAndMode) {
-    const QString t = QStringLiteral("/tmp/run/");
-    struct Row {
-        const char* type;
-        int adf;
-        const char* expected;
-    };
-    const Row rows[] = {
-        {"2", 1, "/tmp/run/qv0007.bmp"},   {"5", 1, "/tmp/run/scan0007.tif"},
-        {"9", 1, "/tmp/run/scan0007.bmp"}, {"11", 1, "/tmp/run/scan0007.bmp"},
-        {"17", 1, "/tmp/run/qv0007.bmp"},  {"21", 0, "/tmp/run/scan0007.bmp"},
-        {"21", 1, "/tmp/run/qv0007.bmp"},  {"24", 1, "/tmp/run/qvScanTempFile/qv0007.tif"},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(scanrun::pageImagePath(t, QLatin1String(row.type), 7, row.adf), QLatin1String(row.expected))
-            << row.type;
-    EXPECT_EQ(scanrun::reviewWindowName(13), QStringLiteral("frm_scan0013"));
-    EXPECT_EQ(scanrun::imageNumberText(12345), QStringLiteral("12345"));
-}
-
 TEST(PageNames, ImageNumberComesFromTheLastFourCharacters) {
+    EXPECT_EQ(scanrun::reviewWindowName(13), QStringLiteral("frm_scan0013"));
     EXPECT_EQ(scanrun::imageNumberOfName(QStringLiteral("frm_scan0013")), 13);
     EXPECT_EQ(scanrun::imageNumberOfName(QStringLiteral("frm_scan0000")), 0);
     EXPECT_EQ(scanrun::imageNumberOfName(QStringLiteral("frm_scan")), std::nullopt);
@@ -148,89 +97,20 @@ TEST(TenWindowRule, PageMessagesAreKeptForAnyImageNumber) {
     EXPECT_TRUE(s.sheetMessage(7).isEmpty());
 }
 
-// A scanner with a stack of sheets in its feeder.
-class FakeScanner : public scanwindows::SheetScanner {
-public:
-    int sheets = 0;
-    bool refuseBegin = false;
-    Sheet afterLast = Sheet::EndOfPaper;
-    QStringList scannedPaths;
-    QList<bool> feederFlags;
-    std::function<void(int sheet)> onScan;
-    int ended = 0;
-
-    bool begin(const QString&, int) override { return !refuseBegin; }
-    Sheet scan(const QString& imagePath, bool feeder) override {
-        feederFlags.append(feeder);
-        if (onScan) onScan(static_cast<int>(scannedPaths.size()) + 1);
-        if (scannedPaths.size() >= sheets) return afterLast;
-        QImage page(300, 200, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        page.save(imagePath, "BMP");
-        scannedPaths.append(imagePath);
-        return Sheet::Scanned;
-    }
-    scanrun::Recognizer recognizer() const override { return scanrun::Recognizer::RecoScan; }
-    void end() override { ++ended; }
-};
-
-class ScanRunTest : public ::testing::Test {
+class ScanRunTest : public ScanWindowsFixture {
 public:
     void SetUp() override {
-        registerCaptureWindows();
-        ASSERT_TRUE(folder.isValid());
-        scanrun::scanRunState().reset();
-        Tfrm_scan::setRecognizerHook([](Tfrm_scan&, scanrun::Recognizer) {});
-        dm = signedin::signIn(folder);
-        ASSERT_TRUE(dm);
-        dm->ScanType = QStringLiteral("2");
-        dm->PicturePath = folder.file(QStringLiteral("image"));
+        scanner = std::make_shared<FakeSheetScanner>();
+        Options options;
+        options.scanner = scanner;
+        startScanWindows(options);
+        ASSERT_FALSE(HasFatalFailure());
         dm->CsDate = QDate(2027, 1, 15);
-        scanner = std::make_shared<FakeScanner>();
-        scanwindows::setSheetScanner(scanner);
-        mw = signedin::showMainWindow();
-        ASSERT_FALSE(dm->TempPath.isEmpty());
-    }
-    void TearDown() override {
-        mw.reset();
-        scanwindows::setSheetScanner(nullptr);
-        Tfrm_scan::setRecognizerHook(nullptr);
-        scanrun::scanRunState().reset();
-        dm.reset();
     }
 
-    void pressScan() {
-        mw->findChild<QToolButton*>(QStringLiteral("Sbtn_scan"))->click();
-        settle();
-    }
-    void settle() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-    QStringList reviewWindows() const {
-        QStringList names;
-        for (QMdiSubWindow* sub : mw->mdiArea()->subWindowList())
-            if (auto* review = qobject_cast<Tfrm_scan*>(sub->widget()); review && !review->closing())
-                names << review->objectName();
-        names.sort();
-        return names;
-    }
-    Tfrm_scan* review(int n) { return qobject_cast<Tfrm_scan*>(mw->childWindow(scanrun::reviewWindowName(n))); }
-    void closeWindow(int n) {
-        review(n)->findChild<QPushButton*>(QStringLiteral("RzBitBtn_close"))->click();
-        settle();
-    }
-    static QStringList names(int from, int to) {
-        QStringList list;
-        for (int n = from; n <= to; ++n) list << scanrun::reviewWindowName(n);
-        return list;
-    }
+    void closeWindow(int n) { press(n, "RzBitBtn_close"); }
 
-    TestProgramFolder folder;
-    ScriptedMessageService messages;
-    std::unique_ptr<TDataModule1> dm;
-    std::shared_ptr<FakeScanner> scanner;
-    std::unique_ptr<Tfrm_mdi> mw;
+    std::shared_ptr<FakeSheetScanner> scanner;
 };
 
 TEST_F(ScanRunTest, FifteenSheetsThroughTheFeederOpenTenWindowsAndTheRestWait) {
@@ -299,38 +179,6 @@ TEST_F(ScanRunTest, UnderTheTypesThatOpenEveryPageAClosingWindowOpensNoWaitingPa
     EXPECT_EQ(scanrun::scanRunState().waitingCount(), 3);
 }
 
-TEST_F(ScanRunTest, TheStatusBarFollowsTheSheetsOfTheMScanV3Types) {
-    struct Case {
-        const char* type;
-        int adfMode;
-        int sheets;
-        const char* status;  // panel 5 once the run is over
-    };
-    const Case cases[] = {
-        // Types "1" and "2" show the next sheet's number after a sheet, "3" and "4" leave it.
-        {"1", 1, 5, "正在扫描第2张..."},
-        {"2", 0, 5, "正在扫描第2张..."},
-        {"3", 0, 5, "正在扫描第1张..."},
-        {"4", 0, 5, "正在扫描第1张..."},
-        {"2", 1, 3, "已经扫描3张"},
-        {"3", 1, 0, "已经扫描0张"},
-        // MScan of type "0" writes no progress at all.
-        {"0", 1, 1, ""},
-        {"0", 1, 0, ""},
-    };
-    auto* panel = mw->findChild<QLabel*>(QStringLiteral("StatusPanel5"));
-    ASSERT_TRUE(panel);
-    for (const Case& c : cases) {
-        panel->clear();
-        dm->ScanType = QLatin1String(c.type);
-        mw->AdfMode = c.adfMode;
-        scanner->sheets = static_cast<int>(scanner->scannedPaths.size()) + c.sheets;
-        pressScan();
-        messages.clear();
-        EXPECT_EQ(panel->text(), QString::fromUtf8(c.status)) << c.type << " adf " << c.adfMode;
-    }
-}
-
 TEST_F(ScanRunTest, PagesPastNineThousandNineHundredNinetyNineKeepTheirWholeNumber) {
     mw->NextImageNo = 9999;
     scanner->sheets = 12;
@@ -347,91 +195,6 @@ TEST_F(ScanRunTest, PagesPastNineThousandNineHundredNinetyNineKeepTheirWholeNumb
     EXPECT_EQ(scanrun::scanRunState().openCount(), 10);
 }
 
-TEST_F(ScanRunTest, ImageNumbersGoOnAcrossRunsAndScannerTypes) {
-    scanner->sheets = 12;
-    pressScan();
-    EXPECT_EQ(mw->NextImageNo, 13);
-    scanner->scannedPaths.clear();
-    scanner->sheets = 1;
-    dm->ScanType = QStringLiteral("0");
-    pressScan();
-    ASSERT_EQ(scanner->scannedPaths.size(), 1);
-    EXPECT_EQ(scanner->scannedPaths.first(), dm->TempPath + QStringLiteral("qv0013.bmp"));
-    // Type "0" scans one sheet a press, never through the feeder.
-    EXPECT_FALSE(scanner->feederFlags.last());
-    EXPECT_EQ(mw->NextImageNo, 14);
-    EXPECT_EQ(scanrun::scanRunState().page(13)->state, ScanRunState::PageState::Waiting);
-}
-
-TEST_F(ScanRunTest, SingleSheetModeScansOneSheetPerPress) {
-    mw->AdfMode = 0;
-    scanner->sheets = 5;
-    pressScan();
-    pressScan();
-    EXPECT_EQ(reviewWindows(), names(1, 2));
-    EXPECT_TRUE(messages.shown().isEmpty());
-}
-
-TEST_F(ScanRunTest, EndsOfTheRunWithoutPages) {
-    // An empty feeder.
-    scanner->sheets = 0;
-    pressScan();
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("扫描仪缺纸")});
-    EXPECT_TRUE(reviewWindows().isEmpty());
-    // A device error the scanner has told the operator about ends the run silently.
-    messages.clear();
-    scanner->afterLast = scanwindows::SheetScanner::Sheet::Stopped;
-    pressScan();
-    EXPECT_TRUE(messages.shown().isEmpty());
-    // A refused start (wrong model) scans nothing.
-    scanner->refuseBegin = true;
-    pressScan();
-    EXPECT_EQ(scanner->feederFlags.size(), 2);
-    EXPECT_EQ(mw->NextImageNo, 1);
-    EXPECT_TRUE(mw->findChild<QWidget*>(QStringLiteral("Panel1"))->isEnabled());
-}
-
-TEST_F(ScanRunTest, UnknownCodeScansNothingAndOtherFamiliesSayTheyAreNotAvailable) {
-    dm->ScanType = QStringLiteral("26");
-    pressScan();
-    EXPECT_TRUE(messages.shown().isEmpty());
-    EXPECT_TRUE(scanner->feederFlags.isEmpty());
-    EXPECT_EQ(mw->NextImageNo, 1);
-    EXPECT_TRUE(mw->findChild<QWidget*>(QStringLiteral("Panel1"))->isEnabled());
-
-    dm->ScanType = QStringLiteral("7");
-    pressScan();
-    ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.last().caption, QStringLiteral("发票扫描"));
-    EXPECT_TRUE(scanner->feederFlags.isEmpty());
-    EXPECT_EQ(mw->NextImageNo, 1);
-}
-
-TEST_F(ScanRunTest, WithoutAScannerDriverTheRunSaysSo) {
-    scanwindows::setSheetScanner(nullptr);
-    pressScan();
-    ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.last().caption, QStringLiteral("发票扫描"));
-    EXPECT_TRUE(mw->findChild<QWidget*>(QStringLiteral("Panel1"))->isEnabled());
-}
-
-TEST_F(ScanRunTest, FromTheEleventhSheetEventsAreHandledBetweenSheets) {
-    scanner->sheets = 14;
-    int handledBeforeSheet = 0;
-    bool handled = false;
-    bool panelDisabledDuringRun = false;
-    scanner->onScan = [&](int sheet) {
-        if (sheet == 2)
-            QMetaObject::invokeMethod(
-                qApp, [&] { handled = true; }, Qt::QueuedConnection);
-        if (handled && handledBeforeSheet == 0) handledBeforeSheet = sheet;
-        if (sheet == 3) panelDisabledDuringRun = !mw->findChild<QWidget*>(QStringLiteral("Panel1"))->isEnabled();
-    };
-    pressScan();
-    EXPECT_EQ(handledBeforeSheet, 11);
-    EXPECT_TRUE(panelDisabledDuringRun);
-}
-
 TEST_F(ScanRunTest, TheMainWindowStaysOpenWhileARunGoesOn) {
     scanner->sheets = 1;
     bool closed = true;
@@ -440,15 +203,7 @@ TEST_F(ScanRunTest, TheMainWindowStaysOpenWhileARunGoesOn) {
     EXPECT_FALSE(closed);
     ASSERT_FALSE(messages.shown().isEmpty());
     EXPECT_EQ(messages.shown().first().caption, QStringLiteral("系统退出"));
-    EXPECT_FALSE(scanwindows::scanRunning());
-}
-
-TEST_F(ScanRunTest, ExitEndsTheScannerOfTypesZeroToFour) {
-    scanwindows::endScan();
-    EXPECT_EQ(scanner->ended, 1);
-    dm->ScanType = QStringLiteral("5");
-    scanwindows::endScan();
-    EXPECT_EQ(scanner->ended, 1);
+    EXPECT_FALSE(scanloop::running());
 }
 
 TEST_F(ScanRunTest, TheScanButtonClosesAFunctionWindowButKeepsReviewWindows) {
@@ -502,7 +257,7 @@ private:
 
 TEST_F(ScanRunTest, MScanV3ChecksTheModelAndReportsDeviceErrors) {
     auto device = std::make_shared<FakeMScanV3>();
-    scanwindows::setSheetScanner(std::make_shared<MScanSheetScanner>(nullptr, device));
+    scanloop::setSheetScanner(std::make_shared<MScanSheetScanner>(nullptr, device));
     device->model = 193;
     pressScan();
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("扫描仪型号不对，此型号为I型")});
@@ -574,7 +329,7 @@ TEST_F(ScanRunTest, MScanV3FeederRetriesUnknownAnswersAndTellsAFailingCallFromAn
         messages.clear();
         auto device = std::make_shared<FakeMScanV3>();
         device->results = c.results;
-        scanwindows::setSheetScanner(std::make_shared<MScanSheetScanner>(nullptr, device));
+        scanloop::setSheetScanner(std::make_shared<MScanSheetScanner>(nullptr, device));
         pressScan();
         EXPECT_EQ(reviewWindows(), names(1, c.windows));
         EXPECT_EQ(device->paths.size(), c.calls);

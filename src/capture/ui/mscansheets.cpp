@@ -5,6 +5,7 @@
 #include "messageservice.h"
 #include "mscanrules.h"
 #include "scannerlibrary.h"
+#include "scannertypes.h"
 
 namespace {
 
@@ -21,6 +22,11 @@ devices::ScanSettings settingsOf(const QString& scanType, int adfMode, int model
         s.bian = DataModule1->Bian;
     }
     return s;
+}
+
+// Type "0" is MScan's; the other types this scanner serves are MScanV3's.
+bool isMScanV3(const QString& scanType) {
+    return scannertypes::traitsOf(scanType).path != scannertypes::ScanPath::MScan;
 }
 
 ScanWindowHandle mainWindowHandle() {
@@ -56,7 +62,7 @@ bool MScanSheetScanner::begin(const QString& scanType, int adfMode) {
     loadLibraries();
     m_scanType = scanType;
     m_adfMode = adfMode;
-    const bool v3 = scanType != QLatin1String("0");
+    const bool v3 = isMScanV3(scanType);
     if ((v3 && !m_mscanV3) || (!v3 && !m_mscan)) {
         const devices::ScanMessage m = devices::initFailureMessage(scanType);
         msg::bare(m.caption, m.text);
@@ -83,9 +89,9 @@ bool MScanSheetScanner::begin(const QString& scanType, int adfMode) {
     return true;
 }
 
-scanwindows::SheetScanner::Sheet MScanSheetScanner::scan(const QString& imagePath, bool feeder) {
+scanloop::SheetScanner::Sheet MScanSheetScanner::scan(const QString& imagePath, bool feeder) {
     const devices::ScanSettings settings = settingsOf(m_scanType, m_adfMode, m_modelCode);
-    const bool v3 = m_scanType != QLatin1String("0");
+    const bool v3 = isMScanV3(m_scanType);
     for (int attempt = 0;; ++attempt) {
         int32_t result = 0;
         if (!v3) {
@@ -106,7 +112,7 @@ scanwindows::SheetScanner::Sheet MScanSheetScanner::scan(const QString& imagePat
         } catch (...) {
             // A scan call that fails is a fault of the device, not an empty feeder: "共扫描n张" would
             // tell the operator the stack went through when it did not.
-            if (m_scanType == QLatin1String("1") || m_scanType == QLatin1String("2")) {
+            if (scannertypes::traitsOf(m_scanType).endScanAfterFailedCall) {
                 try {
                     m_mscanV3->EndScan();
                 } catch (...) {
@@ -141,7 +147,7 @@ scanrun::Recognizer MScanSheetScanner::recognizer() const {
 }
 
 void MScanSheetScanner::end() {
-    if (m_scanType == QLatin1String("0")) {
+    if (!isMScanV3(m_scanType)) {
         if (m_mscan) m_mscan->EndScan();
     } else if (m_mscanV3) {
         m_mscanV3->EndScan();

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "mscan.h"
-#include "scanwindows.h"
+#include "scanloop.h"
 
 namespace devices {
 class MScanDevice;
@@ -13,7 +13,7 @@ class MScanV3Device;
 // The sheet scanner of the types "0" to "4" over MScan (type "0") and MScanV3 ("1" to "4"): checks
 // the connected model, fills the parameter blocks from the login context and tells the operator
 // about device errors. The devices are the program folder's libraries unless a test hands in its own.
-class MScanSheetScanner : public scanwindows::SheetScanner {
+class MScanSheetScanner : public scanloop::SheetScanner {
 public:
     MScanSheetScanner();
     MScanSheetScanner(std::shared_ptr<devices::MScanDevice> mscan, std::shared_ptr<devices::MScanV3Device> mscanV3);

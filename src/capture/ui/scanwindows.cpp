@@ -12,28 +12,16 @@
 #include "datamodule.h"
 #include "messageservice.h"
 #include "mscansheets.h"
+#include "scanloop.h"
+#include "scannertypes.h"
 #include "silentabort.h"
 
 namespace scanwindows {
 
 namespace {
 
-std::shared_ptr<SheetScanner>& installedScanner() {
-    static std::shared_ptr<SheetScanner> scanner;
-    return scanner;
-}
-
-bool& runGoingOn() {
-    static bool running = false;
-    return running;
-}
-
 void setStatusPanel(int panel, const QString& text) {
     if (frm_mdi) frm_mdi->setStatusText(panel, text);
-}
-
-void setToolPanelEnabled(bool enabled) {
-    if (frm_mdi) frm_mdi->setToolPanelEnabled(enabled);
 }
 
 bool endsInDigit(const QString& name) {
@@ -52,89 +40,33 @@ QMap<int, Tfrm_scan*> reviewWindows() {
     return windows;
 }
 
-// Marks the run as going on for the main window's exit guard.
-class RunningScope {
+// The run's view of the main window, its status bar and its review windows.
+class MainWindowHost : public scanloop::ScanHost {
 public:
-    RunningScope() { runGoingOn() = true; }
-    ~RunningScope() { runGoingOn() = false; }
-    RunningScope(const RunningScope&) = delete;
-    RunningScope& operator=(const RunningScope&) = delete;
+    int nextImageNo() const override { return frm_mdi ? frm_mdi->NextImageNo : 1; }
+    void setNextImageNo(int imageNo) override {
+        if (frm_mdi) frm_mdi->NextImageNo = imageNo;
+    }
+    void setImageFile(const QString& imagePath) override {
+        if (DataModule1) DataModule1->ImageFile = imagePath;
+    }
+    void openReviewWindow(int imageNo, const QString& imagePath, scanrun::Recognizer recognizer) override {
+        scanwindows::openReviewWindow(imageNo, imagePath, recognizer);
+    }
+    void showProgress(const QString& text) override { setStatusPanel(5, text); }
+    void setToolPanelEnabled(bool enabled) override {
+        if (frm_mdi) frm_mdi->setToolPanelEnabled(enabled);
+    }
+    void notifyActiveWindow() override { scanwindows::notifyActiveWindow(); }
+    void raiseActiveWindow() override {
+        if (!frm_mdi) return;
+        frm_mdi->setEnabled(true);
+        if (QMdiSubWindow* sub = frm_mdi->mdiArea()->currentSubWindow()) sub->raise();
+    }
+    void serveEvents() override { QCoreApplication::processEvents(); }
 };
 
-// Step 5 of every run, also after a message, a silent stop or an error inside the path.
-void endOfRun() {
-    setToolPanelEnabled(true);
-    if (!frm_mdi) return;
-    frm_mdi->setEnabled(true);
-    if (QMdiSubWindow* sub = frm_mdi->mdiArea()->currentSubWindow()) sub->raise();
-    runGuarded([] { notifyActiveWindow(); });
-}
-
-// Types "0" to "4": sheet after sheet through the installed scanner.
-void runSheetScanner(const QString& scanType, const scanrun::ScannerType& type) {
-    const std::shared_ptr<SheetScanner> scanner = installedScanner();
-    if (!scanner) {
-        msg::bare(QStringLiteral("发票扫描"), QStringLiteral("扫描仪驱动未安装，无法扫描"));
-        abortSilently();
-    }
-    const int adfMode = frm_mdi->AdfMode;
-    if (!scanner->begin(scanType, adfMode)) abortSilently();
-    const bool multiSheet = scanType != QLatin1String("0") && scanType != QLatin1String("1");
-    const bool feeder = multiSheet && adfMode == 1;
-    // MScan of type "0" shows no progress; of the MScanV3 types, "1" and "2" show the next sheet's
-    // number as soon as a sheet is in.
-    const bool progress = scanType != QLatin1String("0");
-    const bool announceNext = scanType == QLatin1String("1") || scanType == QLatin1String("2");
-    auto showSheet = [&](int sheet) {
-        setStatusPanel(5, QStringLiteral("正在扫描第") + QString::number(sheet) + QStringLiteral("张..."));
-    };
-    scanrun::ScanRunState& run = scanrun::scanRunState();
-    for (int sheet = 1;; ++sheet) {
-        if (progress) showSheet(sheet);
-        // From the eleventh sheet the operator works in the windows already open while the feeder runs.
-        if (sheet >= 11) QCoreApplication::processEvents();
-        const int imageNo = frm_mdi->NextImageNo;
-        const QString imagePath = scanrun::pageImagePath(DataModule1->TempPath, scanType, imageNo, adfMode);
-        const SheetScanner::Sheet result = scanner->scan(imagePath, feeder);
-        if (result == SheetScanner::Sheet::EndOfPaper) {
-            run.PaperOutFlag = 1;
-            if (progress)
-                setStatusPanel(5, QStringLiteral("已经扫描") + QString::number(sheet - 1) + QStringLiteral("张"));
-            notifyActiveWindow();
-            // MScan.dll of type "0" ends its single sheet without a word.
-            if (scanType != QLatin1String("0"))
-                msg::bare(QStringLiteral("扫描识别"),
-                          sheet == 1 ? QStringLiteral("扫描仪缺纸")
-                                     : QStringLiteral("共扫描") + QString::number(sheet - 1) + QStringLiteral("张"));
-            abortSilently();
-        }
-        if (result == SheetScanner::Sheet::Stopped) {
-            run.PaperOutFlag = 1;
-            notifyActiveWindow();
-            abortSilently();
-        }
-        run.PaperOutFlag = 1;
-        DataModule1->ImageFile = imagePath;
-        openPage(imageNo, imagePath, scanner->recognizer(), type.rule);
-        frm_mdi->NextImageNo = imageNo + 1;
-        if (announceNext) showSheet(sheet + 1);
-        notifyActiveWindow();
-        if (!feeder) break;
-    }
-}
-
 }  // namespace
-
-void setSheetScanner(std::shared_ptr<SheetScanner> scanner) {
-    installedScanner() = std::move(scanner);
-}
-std::shared_ptr<SheetScanner> sheetScanner() {
-    return installedScanner();
-}
-
-bool scanRunning() {
-    return runGoingOn();
-}
 
 void notifyActiveWindow() {
     if (!frm_mdi) return;
@@ -144,7 +76,7 @@ void notifyActiveWindow() {
 
 void Sbtn_scanClick() {
     if (!frm_mdi || !DataModule1) return;
-    if (runGoingOn()) return;
+    if (scanloop::running()) return;
     scanrun::ScanRunState& run = scanrun::scanRunState();
     frm_mdi->RecoOpenMode = 0;
     run.ScanAbortFlag = 0;
@@ -158,40 +90,10 @@ void Sbtn_scanClick() {
         }
     }
 
-    RunningScope running;
     frm_mdi->ScanFormsActive = 1;
-    setToolPanelEnabled(false);
-    const QString scanType = DataModule1->ScanType;
-    try {
-        if (const std::optional<scanrun::ScannerType> type = scanrun::scannerType(scanType)) {
-            if (scanrun::pathAvailable(type->path)) {
-                runSheetScanner(scanType, *type);
-            } else {
-                msg::bare(QStringLiteral("发票扫描"), QStringLiteral("此型号扫描仪的扫描功能尚未提供"));
-            }
-        }
-    } catch (...) {
-        endOfRun();
-        throw;
-    }
-    endOfRun();
-}
-
-void endScan() {
-    if (!DataModule1) return;
-    const std::optional<scanrun::ScannerType> type = scanrun::scannerType(DataModule1->ScanType);
-    if (!type || (type->path != scanrun::ScanPath::MScan && type->path != scanrun::ScanPath::MScanV3)) return;
-    if (const std::shared_ptr<SheetScanner> scanner = installedScanner()) scanner->end();
-}
-
-void openPage(int imageNo, const QString& imagePath, scanrun::Recognizer recognizer, scanrun::WindowRule rule) {
-    scanrun::ScanRunState& run = scanrun::scanRunState();
-    if (rule == scanrun::WindowRule::TenWindows && !run.mayOpenNow()) {
-        run.pageWaits(imageNo, imagePath, recognizer);
-        return;
-    }
-    run.PendingImageNo = scanrun::imageNumberText(imageNo);
-    openReviewWindow(imageNo, imagePath, recognizer);
+    MainWindowHost host;
+    const std::shared_ptr<scanloop::SheetScanner> scanner = scanloop::sheetScanner();
+    scanloop::run(host, run, scanner.get(), {DataModule1->ScanType, frm_mdi->AdfMode, DataModule1->TempPath});
 }
 
 Tfrm_scan* openReviewWindow(int imageNo, const QString& imagePath, scanrun::Recognizer recognizer) {
@@ -230,19 +132,16 @@ void NewFrm_scan(const QString& imageNumberText) {
     // A window that never got its number has no page to hand on.
     if (!ok) return;
     const QString scanType = DataModule1->ScanType;
-    const bool counted =
-        scanType != QLatin1String("5") && scanType != QLatin1String("6") && scanType != QLatin1String("25");
     scanrun::ScanRunState& run = scanrun::scanRunState();
     const std::optional<int> next = run.pageClosed(closed);
-    // These types open every page at once and hand nothing on: pages still waiting from a run of
-    // another type stay waiting until a close under a ten-window type.
-    if (!counted) return;
+    // Some types open every page at once and hand nothing on: pages still waiting from a run of
+    // another type stay waiting until a close under a type that hands them on.
+    if (!scannertypes::traitsOf(scanType).closeOpensWaitingPage) return;
     ++frm_mdi->ClosedScanCount;
     if (!next) return;
     const std::optional<scanrun::ScanRunState::Page> page = run.page(*next);
     if (!page) return;
-    const QString nnnn = scanrun::imageNumberText(*next);
-    frm_mdi->LastOpenedImage = scanType == QLatin1String("9") ? nnnn : QStringLiteral("qv") + nnnn;
+    frm_mdi->LastOpenedImage = scannertypes::waitingPageName(scanType, *next);
     openReviewWindow(*next, page->imagePath, page->recognizer);
 }
 
@@ -272,10 +171,12 @@ void SaveAllFrm_scan(const QString& windowName) {
 
 void attachToMainWindow() {
     if (!frm_mdi) return;
-    if (!installedScanner()) installedScanner() = std::make_shared<MScanSheetScanner>();
+    if (!scanloop::sheetScanner()) scanloop::setSheetScanner(std::make_shared<MScanSheetScanner>());
     frm_mdi->setScanAction([] { Sbtn_scanClick(); });
-    frm_mdi->setEndScanAction([] { endScan(); });
-    frm_mdi->setScanRunningCheck([] { return scanRunning(); });
+    frm_mdi->setEndScanAction([] {
+        if (DataModule1) scanloop::endScan(DataModule1->ScanType);
+    });
+    frm_mdi->setScanRunningCheck([] { return scanloop::running(); });
 }
 
 }  // namespace scanwindows
