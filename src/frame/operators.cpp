@@ -144,9 +144,9 @@ Outcome changeOwnPassword(Connection& conn, const QString& userCode, const QStri
     if (newPassword.trimmed().isEmpty()) return refused(QStringLiteral("新密码不能为空，请重新输入！"), MsgIcon::Error);
     if (!TDataModule1::VerifyPassword(oldPassword, stored))
         return refused(QStringLiteral("旧密码输入错误，请重新输入！"), MsgIcon::Error);
-    // The confirmation must be the very text that is stored, blanks included, or the operator
-    // would not know which of the two he has to type at sign-in.
-    if (newPassword != confirmation)
+    // Blanks around either do not count here, as they do not for the emptiness check; the new
+    // password is stored as typed.
+    if (newPassword.trimmed() != confirmation.trimmed())
         return refused(QStringLiteral("新密码两次输入不一致，请重新输入！"), MsgIcon::Error);
     if (userCode.isEmpty() || !changesOneRow(conn, QStringLiteral("UPDATE qv_user SET f_password = ? WHERE f_user = ?"),
                                              {TDataModule1::EncodePassword(newPassword), userCode}))

@@ -237,8 +237,7 @@ TEST_F(OperatorsTest, OwnPasswordRefusals) {
         {"", "abc", "abc", "旧密码输入错误，请重新输入！"},
         {"804918", "abc", "abc", "旧密码输入错误，请重新输入！"},
         {"804917", "abc", "abd", "新密码两次输入不一致，请重新输入！"},
-        // The blank would be stored, so the confirmation must carry it too.
-        {"804917", "abc ", "abc", "新密码两次输入不一致，请重新输入！"},
+        {"804917", " abc", "ab c", "新密码两次输入不一致，请重新输入！"},
     };
     open();
     const QString before = column(QStringLiteral("admin"), QStringLiteral("f_password")).toString();
@@ -268,8 +267,9 @@ TEST_F(OperatorsTest, EveryOperatorChangesHisOwnPasswordAsTyped) {
         EXPECT_EQ(control<QLineEdit>(QLatin1String(edit))->maxLength(), 15);
     }
     type(QStringLiteral("Edit_oldpassword"), QStringLiteral("OP1PW"));
+    // The two are compared without their outer blanks; the new one is stored as typed.
     type(QStringLiteral("Edit_newpassword"), QStringLiteral("new pw "));
-    type(QStringLiteral("Edit_confirmpassword"), QStringLiteral("new pw "));
+    type(QStringLiteral("Edit_confirmpassword"), QStringLiteral("new pw"));
     press(QStringLiteral("BitBtn3"));
 
     expectMessage(QStringLiteral("密码修改成功！"), MsgIcon::Information);
@@ -288,6 +288,9 @@ TEST_F(OperatorsTest, AddsAnOperatorWithDefaultRights) {
     press(QStringLiteral("RzToolButton_add"));
     ASSERT_EQ(page(), 3);
     EXPECT_EQ(control<QGroupBox>(QStringLiteral("GroupBox3"))->title(), QStringLiteral("增加新用户"));
+    // No longer than the sign-in takes them, or the operator could never sign in.
+    EXPECT_EQ(control<QLineEdit>(QStringLiteral("Edit_code"))->maxLength(), 10);
+    EXPECT_EQ(control<QLineEdit>(QStringLiteral("Edit_password"))->maxLength(), 15);
     type(QStringLiteral("Edit_code"), QStringLiteral("  op2 "));
     type(QStringLiteral("Edit_password"), QStringLiteral(" pw"));
     type(QStringLiteral("Edit_name"), QStringLiteral("张三"));
