@@ -14,6 +14,10 @@ class Connection;
 // Only the administrator maintains operators and rights; any operator may change his own password.
 namespace operators {
 
+// The longest code and password the sign-in takes; an operator is never given longer ones.
+constexpr int signInCodeLength = 10;
+constexpr int signInPasswordLength = 15;
+
 // Who asks for a change.
 struct Actor {
     QString code;  // the signed-in operator's code as stored

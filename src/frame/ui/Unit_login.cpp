@@ -18,6 +18,7 @@
 #include "gridbinding.h"
 #include "keyfilters.h"
 #include "messageservice.h"
+#include "operators.h"
 #include "silentabort.h"
 #include "ui_Unit_login.h"
 
@@ -41,6 +42,8 @@ struct Raised {
 
 TFrm_login::TFrm_login(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrm_login>()) {
     ui->setupUi(this);
+    ui->Edit2->setMaxLength(operators::signInCodeLength);
+    ui->MaskEdit1->setMaxLength(operators::signInPasswordLength);
     setWindowTitle(applicationTitle());
     Frm_login = this;
     m_service = new login::LoginService(*DataModule1, this);

@@ -140,6 +140,9 @@ void Tfrm_user::RzToolButton_addClick() {
     EditMode = QStringLiteral("add");
     ui->GroupBox3->setTitle(QStringLiteral("增加新用户"));
     for (QLineEdit* edit : {ui->Edit_code, ui->Edit_password, ui->Edit_name}) edit->setReadOnly(false);
+    // No longer than the sign-in takes them, or the new operator could never sign in.
+    ui->Edit_code->setMaxLength(operators::signInCodeLength);
+    ui->Edit_password->setMaxLength(operators::signInPasswordLength);
     ui->PageControl1->setCurrentIndex(EditPage);
 }
 
@@ -152,6 +155,8 @@ void Tfrm_user::RzToolButton_modClick() {
     ui->Edit_code->setReadOnly(true);
     ui->Edit_password->setReadOnly(true);
     ui->Edit_name->setReadOnly(false);
+    // An operator registered earlier under a longer code is renamed under his whole code.
+    ui->Edit_code->setMaxLength(32767);
     ui->Edit_code->setText(ADOQuery_user_list->text(QStringLiteral("f_user")));
     ui->Edit_name->setText(ADOQuery_user_list->text(QStringLiteral("f_name")));
     ui->PageControl1->setCurrentIndex(EditPage);
