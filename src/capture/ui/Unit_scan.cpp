@@ -30,7 +30,10 @@
 #include "scanwindows.h"
 #include "silentabort.h"
 #include "storecounters.h"
-#include "ui_Unit_scan.h"
+
+// With the form's folder, the path is the one the build declares for the generated header, so a
+// changed form rebuilds this file in the same build, not only in the next one.
+#include "ui/ui_Unit_scan.h"
 
 QPointer<Tfrm_scan> frm_scan;
 

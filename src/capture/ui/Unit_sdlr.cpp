@@ -18,7 +18,10 @@
 #include "money.h"
 #include "silentabort.h"
 #include "storecounters.h"
-#include "ui_Unit_sdlr.h"
+
+// With the form's folder, the path is the one the build declares for the generated header, so a
+// changed form rebuilds this file in the same build, not only in the next one.
+#include "ui/ui_Unit_sdlr.h"
 
 QPointer<Tfrm_sdlr> frm_sdlr;
 
