@@ -43,8 +43,6 @@ const QRgb Tfrm_scan::doubtColour = qRgb(0xFF, 0x00, 0x00);
 
 namespace {
 
-const QString taxIdChars = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-
 Tfrm_scan::RecognizerHook& recognizerHook() {
     static Tfrm_scan::RecognizerHook hook;
     return hook;
@@ -145,9 +143,7 @@ void Tfrm_scan::setUpControls() {
     // The fields' lengths are the form's; the filters hold them to their characters.
     for (QLineEdit* edit : {edit_fpdm, edit_fphm, edit_print_fpdm, edit_print_fphm, edit_year, edit_month, edit_day})
         setKeyFilter(edit, FieldKind::Digits);
-    // Tax ids without the upper-casing of FieldKind::TaxId: a lower-case letter is dropped here.
-    for (QLineEdit* edit : {edit_nsdjh, edit_xfdjh, edt_MacNo})
-        edit->setValidator(new CharSetValidator(taxIdChars, false, 0, edit));
+    for (QLineEdit* edit : {edit_nsdjh, edit_xfdjh, edt_MacNo}) setKeyFilter(edit, FieldKind::CapitalTaxId);
     setKeyFilter(edit_je, FieldKind::AmountAnyDecimals);
     setKeyFilter(edit_se, FieldKind::AmountAnyDecimals);
     for (QLineEdit* edit : edit_mw) setKeyFilter(edit, FieldKind::CipherLine);
@@ -165,6 +161,7 @@ void Tfrm_scan::setUpControls() {
     cdsGoodsData->setHorizontalHeaderLabels(
         {QStringLiteral("序号"), QStringLiteral("货物名称"), QStringLiteral("单位"), QStringLiteral("数量")});
     grdGoods->setModel(cdsGoodsData);
+    // The columns exist once the model is set, so their widths cannot be the form's.
     const int widths[] = {48, 566, 295, 183};
     for (int c = 0; c < 4; ++c) grdGoods->setColumnWidth(c, widths[c]);
 

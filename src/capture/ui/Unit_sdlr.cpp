@@ -25,12 +25,6 @@
 
 QPointer<Tfrm_sdlr> frm_sdlr;
 
-namespace {
-
-const QString sellerIdChars = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-
-}  // namespace
-
 Tfrm_sdlr::Tfrm_sdlr(QWidget* parent) : QWidget(parent), m_ui(new Ui::Tfrm_sdlr) {
     m_ui->setupUi(this);
     frm_sdlr = this;
@@ -73,8 +67,7 @@ void Tfrm_sdlr::setUpControls() {
     for (QLineEdit* line : {edit_mw1, edit_mw2, edit_mw3, edit_mw4}) setKeyFilter(line, FieldKind::CipherLine);
     setKeyFilter(Edit_fpdm, FieldKind::Digits);
     setKeyFilter(Edit_fphm, FieldKind::Digits);
-    // Capital letters only: a lower-case letter is refused, not turned into a capital.
-    Edit_xfdjh->setValidator(new CharSetValidator(sellerIdChars, false, 0, Edit_xfdjh));
+    setKeyFilter(Edit_xfdjh, FieldKind::CapitalTaxId);
     // Digits only, the separators fixed in place.
     edit_kprq->setInputMask(QStringLiteral("9999/99/99; "));
     setKeyFilter(Edit_je, FieldKind::Amount);
@@ -89,6 +82,7 @@ void Tfrm_sdlr::setUpControls() {
     connect(RzBitBtn_ok, &QPushButton::clicked, this, guarded(this, &Tfrm_sdlr::RzBitBtn_okClick));
     connect(RzBitBtn_close, &QPushButton::clicked, this, guarded(this, &Tfrm_sdlr::RzBitBtn_closeClick));
 
+    // Enter and Escape of every field go through entryKey.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
 }
 
