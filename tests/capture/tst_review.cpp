@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 
 #include "Unit_mdi.h"
@@ -89,6 +91,44 @@ TEST(DoubtMarks, ZeroMarksDoubtfulCharactersAndTheDateReadsAsYymmdd) {
     EXPECT_EQ(d.day, (QVector<CharRange>{{0, 2}}));
     // A short year field has no fourth digit to colour.
     EXPECT_TRUE(reviewrules::dateDoubts(QStringLiteral("101111"), 3, 2, 2).year.isEmpty());
+}
+
+// The controls the main window's scaling moves: every named one of the window.
+QMap<QString, QRect> placedControls(const QWidget& window) {
+    QMap<QString, QRect> geometry;
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+        const QString name = control->objectName();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) geometry.insert(name, control->geometry());
+    }
+    return geometry;
+}
+
+TEST(ReviewWindowScaling, TheFormIsDrawnFor1440x900AndEveryPlacedControlFollowsAnotherScreen) {
+    // Built outside a main window, so nothing has scaled it yet.
+    Tfrm_scan window;
+    EXPECT_EQ(window.size(), QSize(1352, 700));
+    const QMap<QString, QRect> design = placedControls(window);
+    auto* grid = window.findChild<QTableView*>(QStringLiteral("grdGoods"));
+    ASSERT_TRUE(grid);
+
+    Tfrm_mdi mdi;
+    mdi.ScaleScanForm(&window, QSize(1440, 900));
+    EXPECT_EQ(placedControls(window), design);
+    EXPECT_EQ(grid->columnWidth(1), 566);
+
+    mdi.ScaleScanForm(&window, QSize(1920, 1080));  // 4/3 across, 1.2 down
+    const QMap<QString, QRect> scaled = placedControls(window);
+    const std::pair<const char*, QRect> expected[] = {
+        {"edit_fpdm", QRect(8, 24, 133, 29)},          {"grdGoods", QRect(11, 139, 1245, 91)},
+        {"Label_buyerName", QRect(795, 77, 93, 24)},   {"RzBitBtn_close", QRect(0, 166, 187, 48)},
+        {"GroupBox_image", QRect(11, 235, 1781, 595)}, {"edit_mw4", QRect(0, 115, 315, 31)},
+    };
+    for (const auto& [name, rect] : expected) EXPECT_EQ(scaled.value(QLatin1String(name)), rect) << name;
+    // A control the form put in a layout, or left without a name, would keep its place.
+    for (auto it = design.cbegin(); it != design.cend(); ++it)
+        EXPECT_NE(scaled.value(it.key()), it.value()) << it.key().toStdString();
+    const int columns[] = {64, 755, 393, 244};
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(grid->columnWidth(c), columns[c]) << c;
 }
 
 const QString sellerId = QStringLiteral("110108700000001");
@@ -303,6 +343,20 @@ TEST_F(ReviewWindowTest, DateFieldsMoveOnByThemselvesAndAmountsKeepTwoDecimals) 
     QLineEdit* code = edit(w, "edit_fpdm");
     QTest::keyClick(code, Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(code->text().isEmpty());
+}
+
+TEST_F(ReviewWindowTest, EnterOnAButtonPressesNothing) {
+    Tfrm_scan* w = open(1);
+    typeInvoice(w);
+    for (const char* name : {"RzBitBtn_ok", "RzBitBtn_batch", "RzBitBtn1", "RzBitBtn_close"}) {
+        QPushButton* pressed = button(w, name);
+        pressed->setFocus();
+        QTest::keyClick(pressed, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(mw->childWindow(QStringLiteral("frm_scan0001")), w) << name;
+    }
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_EQ(dm->ADOConnection1->scalar(QStringLiteral("SELECT count(*) FROM dktemp")).toInt(), 0);
 }
 
 TEST_F(ReviewWindowTest, RegionTwoLocksCodeAndNumberUntilCtrlF5) {

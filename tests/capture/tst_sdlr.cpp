@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
@@ -176,6 +177,48 @@ TEST_F(ManualEntryTest, EnterMovesThroughTheEntryOrder) {
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(to)) << from;
     }
     EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("RzBitBtn_ok")), QApplication::focusWidget());
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(ManualEntryTest, TheImageFillsTheWindowAndTheButtonsKeepToItsRightEdge) {
+    Tfrm_sdlr* w = open();
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(frame);
+    auto* buttons = w->findChild<QWidget*>(QStringLiteral("GroupBox_buttons"));
+    auto* panel = w->findChild<QWidget*>(QStringLiteral("Panel_image"));
+    auto* image = w->findChild<QWidget*>(QStringLiteral("OCRImage"));
+    for (const QSize size : {frame->size(), QSize(1000, 600), QSize(900, 480)}) {
+        frame->resize(size);
+        QCoreApplication::processEvents();
+        const int width = w->width();
+        const int height = w->height();
+        EXPECT_EQ(buttons->geometry(), QRect(width - 115, 16, 89, 81)) << width;
+        EXPECT_EQ(panel->geometry(), QRect(8, 184, width - 20, height - 194)) << width;
+        EXPECT_EQ(image->size(), QSize(width - 27, height - 215)) << width;
+    }
+}
+
+TEST_F(ManualEntryTest, ThePressAtTheSellerIdReachesItOverTheDisabledBuyerId) {
+    Tfrm_sdlr* w = open();
+    QLineEdit* seller = edit("Edit_xfdjh");
+    const QPoint centre = seller->mapTo(w, seller->rect().center());
+    EXPECT_EQ(w->childAt(centre), seller);
+    QTest::mouseClick(w->childAt(centre), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), seller);
+}
+
+TEST_F(ManualEntryTest, EnterPressesOnlyTheFocusedButton) {
+    Tfrm_sdlr* w = open();
+    for (QPushButton* button : w->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+        EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+    }
+    auto* close = w->findChild<QPushButton*>(QStringLiteral("RzBitBtn_close"));
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Enter);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frm_sdlr.isNull());
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 

@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,6 +31,10 @@
 #include "silentabort.h"
 #include "storecounters.h"
 
+// With the form's folder, the path is the one the build declares for the generated header, so a
+// changed form rebuilds this file in the same build, not only in the next one.
+#include "ui/ui_Unit_scan.h"
+
 QPointer<Tfrm_scan> frm_scan;
 
 // Colours of the original's entry fields: the text's dark blue and the doubt red.
@@ -39,8 +42,6 @@ const QRgb Tfrm_scan::textColour = qRgb(0x27, 0x40, 0x96);
 const QRgb Tfrm_scan::doubtColour = qRgb(0xFF, 0x00, 0x00);
 
 namespace {
-
-const QString taxIdChars = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
 Tfrm_scan::RecognizerHook& recognizerHook() {
     static Tfrm_scan::RecognizerHook hook;
@@ -92,11 +93,11 @@ void Tfrm_scan::setRecognizerHook(RecognizerHook hook) {
     recognizerHook() = std::move(hook);
 }
 
-Tfrm_scan::Tfrm_scan(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("frm_scan"));
-    setWindowTitle(QStringLiteral("扫描识别"));
+Tfrm_scan::Tfrm_scan(QWidget* parent) : QWidget(parent), m_ui(new Ui::Tfrm_scan) {
+    m_ui->setupUi(this);
     frm_scan = this;
-    buildControls();
+    takeControls();
+    setUpControls();
     FormCreate();
 }
 
@@ -104,144 +105,70 @@ Tfrm_scan::~Tfrm_scan() {
     if (frm_scan == this) frm_scan = nullptr;
 }
 
-QGroupBox* Tfrm_scan::makeGroup(const char* name, const QString& title, const QRect& geometry) {
-    auto* group = new QGroupBox(title, this);
-    group->setObjectName(QLatin1String(name));
-    group->setGeometry(geometry);
-    return group;
+void Tfrm_scan::takeControls() {
+    edit_fpdm = m_ui->edit_fpdm;
+    edit_fphm = m_ui->edit_fphm;
+    GroupBox_print = m_ui->GroupBox_print;
+    edit_print_fpdm = m_ui->edit_print_fpdm;
+    edit_print_fphm = m_ui->edit_print_fphm;
+    edit_nsdjh = m_ui->edit_nsdjh;
+    edit_xfdjh = m_ui->edit_xfdjh;
+    edit_je = m_ui->edit_je;
+    edit_se = m_ui->edit_se;
+    cbo_sl = m_ui->cbo_sl;
+    edit_year = m_ui->edit_year;
+    edit_month = m_ui->edit_month;
+    edit_day = m_ui->edit_day;
+    ComboBox1 = m_ui->ComboBox1;
+    edt_MacNo = m_ui->edt_MacNo;
+    PnlOldCryptograph = m_ui->PnlOldCryptograph;
+    edit_mw[0] = m_ui->edit_mw1;
+    edit_mw[1] = m_ui->edit_mw2;
+    edit_mw[2] = m_ui->edit_mw3;
+    edit_mw[3] = m_ui->edit_mw4;
+    pnlBarCodeCryptograph = m_ui->pnlBarCodeCryptograph;
+    memBarCodeCryptograph = m_ui->memBarCodeCryptograph;
+    tedBuyerName = m_ui->tedBuyerName;
+    tedSellerName = m_ui->tedSellerName;
+    grdGoods = m_ui->grdGoods;
+    GroupBox_image = m_ui->GroupBox_image;
+    OCRImage = m_ui->OCRImage;
+    RzBitBtn_batch = m_ui->RzBitBtn_batch;
+    RzBitBtn_ok = m_ui->RzBitBtn_ok;
+    RzBitBtn1 = m_ui->RzBitBtn1;
+    RzBitBtn_close = m_ui->RzBitBtn_close;
 }
 
-QLineEdit* Tfrm_scan::makeEdit(QWidget* parent, const char* name, const QRect& geometry, int maxLength) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(geometry);
-    if (maxLength > 0) edit->setMaxLength(maxLength);
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Text, QColor(textColour));
-    edit->setPalette(palette);
-    edit->installEventFilter(this);
-    return edit;
-}
-
-void Tfrm_scan::buildControls() {
-    resize(1352, 700);
-
-    QGroupBox* code = makeGroup("GroupBox_fpdm", QStringLiteral("印刷发票号码"), QRect(8, 4, 200, 52));
-    edit_fpdm = makeEdit(code, "edit_fpdm", QRect(6, 20, 100, 24), 10);
-    setKeyFilter(edit_fpdm, FieldKind::Digits, 10);
-    edit_fphm = makeEdit(code, "edit_fphm", QRect(110, 20, 84, 24), 8);
-    setKeyFilter(edit_fphm, FieldKind::Digits, 8);
-
-    GroupBox_print = makeGroup("GroupBox_print", QStringLiteral("打印发票号码"), QRect(214, 4, 200, 52));
-    edit_print_fpdm = makeEdit(GroupBox_print, "edit_print_fpdm", QRect(6, 20, 100, 24), 10);
-    setKeyFilter(edit_print_fpdm, FieldKind::Digits, 10);
-    edit_print_fphm = makeEdit(GroupBox_print, "edit_print_fphm", QRect(110, 20, 84, 24), 8);
-    setKeyFilter(edit_print_fphm, FieldKind::Digits, 8);
-    // Display only: what the printer put on the invoice, for comparison.
-    GroupBox_print->setEnabled(false);
-
-    QGroupBox* buyer = makeGroup("GroupBox_nsdjh", QStringLiteral("购方登记号"), QRect(420, 4, 170, 52));
-    edit_nsdjh = makeEdit(buyer, "edit_nsdjh", QRect(6, 20, 158, 24), 20);
-    edit_nsdjh->setValidator(new CharSetValidator(taxIdChars, false, 20, edit_nsdjh));
-    QGroupBox* seller = makeGroup("GroupBox_xfdjh", QStringLiteral("销方登记号"), QRect(596, 4, 170, 52));
-    edit_xfdjh = makeEdit(seller, "edit_xfdjh", QRect(6, 20, 158, 24), 20);
-    edit_xfdjh->setValidator(new CharSetValidator(taxIdChars, false, 20, edit_xfdjh));
-
-    QGroupBox* date = makeGroup("GroupBox_kprq", QStringLiteral("开票日期"), QRect(772, 4, 170, 52));
-    edit_year = makeEdit(date, "edit_year", QRect(6, 20, 52, 24), 4);
-    setKeyFilter(edit_year, FieldKind::Digits, 4);
-    auto* dash1 = new QLabel(QStringLiteral("-"), date);
-    dash1->setGeometry(60, 22, 8, 20);
-    edit_month = makeEdit(date, "edit_month", QRect(70, 20, 36, 24), 2);
-    setKeyFilter(edit_month, FieldKind::Digits, 2);
-    auto* dash2 = new QLabel(QStringLiteral("-"), date);
-    dash2->setGeometry(108, 22, 8, 20);
-    edit_day = makeEdit(date, "edit_day", QRect(118, 20, 36, 24), 2);
-    setKeyFilter(edit_day, FieldKind::Digits, 2);
-
-    QGroupBox* period = makeGroup("GroupBox_ssrq", QStringLiteral("税款所属日期"), QRect(948, 4, 200, 52));
-    ComboBox1 = new QComboBox(period);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(6, 20, 188, 24);
-
-    QGroupBox* amount = makeGroup("GroupBox_je", QStringLiteral("合计金额"), QRect(8, 60, 150, 52));
-    edit_je = makeEdit(amount, "edit_je", QRect(6, 20, 138, 24), 14);
-    edit_je->setAlignment(Qt::AlignRight);
-    setKeyFilter(edit_je, FieldKind::AmountAnyDecimals, 14);
-    QGroupBox* tax = makeGroup("GroupBox_se", QStringLiteral("合计税额"), QRect(164, 60, 150, 52));
-    edit_se = makeEdit(tax, "edit_se", QRect(6, 20, 138, 24), 13);
-    edit_se->setAlignment(Qt::AlignRight);
-    setKeyFilter(edit_se, FieldKind::AmountAnyDecimals, 13);
-    QGroupBox* rate = makeGroup("GroupBox_sl", QStringLiteral("税率"), QRect(320, 60, 80, 52));
-    cbo_sl = new QComboBox(rate);
-    cbo_sl->setObjectName(QStringLiteral("cbo_sl"));
-    cbo_sl->setGeometry(6, 20, 68, 24);
-    cbo_sl->addItems(money::rateItems());
-    cbo_sl->installEventFilter(this);
-    QGroupBox* machine = makeGroup("GroupBox_MacNo", QStringLiteral("机器编号"), QRect(406, 60, 184, 52));
-    edt_MacNo = makeEdit(machine, "edt_MacNo", QRect(6, 20, 172, 24), 20);
-    edt_MacNo->setValidator(new CharSetValidator(taxIdChars, false, 20, edt_MacNo));
-
-    auto* buyerLabel = new QLabel(QStringLiteral("购方名称："), this);
-    buyerLabel->setGeometry(596, 64, 70, 20);
-    tedBuyerName = makeEdit(this, "tedBuyerName", QRect(666, 62, 276, 22), 0);
-    auto* sellerLabel = new QLabel(QStringLiteral("销方名称："), this);
-    sellerLabel->setGeometry(596, 90, 70, 20);
-    tedSellerName = makeEdit(this, "tedSellerName", QRect(666, 88, 276, 22), 0);
-
-    PnlOldCryptograph = new QWidget(this);
-    PnlOldCryptograph->setObjectName(QStringLiteral("PnlOldCryptograph"));
-    PnlOldCryptograph->setGeometry(948, 60, 240, 132);
-    const char* lineNames[] = {"edit_mw1", "edit_mw2", "edit_mw3", "edit_mw4"};
-    for (int i = 0; i < 4; ++i) {
-        edit_mw[i] = makeEdit(PnlOldCryptograph, lineNames[i], QRect(0, i * 32, 236, 26), 28);
-        setKeyFilter(edit_mw[i], FieldKind::CipherLine, 28);
+void Tfrm_scan::setUpControls() {
+    // The fields' lengths are the form's; the filters hold them to their characters.
+    for (QLineEdit* edit : {edit_fpdm, edit_fphm, edit_print_fpdm, edit_print_fphm, edit_year, edit_month, edit_day})
+        setKeyFilter(edit, FieldKind::Digits);
+    for (QLineEdit* edit : {edit_nsdjh, edit_xfdjh, edt_MacNo}) setKeyFilter(edit, FieldKind::CapitalTaxId);
+    setKeyFilter(edit_je, FieldKind::AmountAnyDecimals);
+    setKeyFilter(edit_se, FieldKind::AmountAnyDecimals);
+    for (QLineEdit* edit : edit_mw) setKeyFilter(edit, FieldKind::CipherLine);
+    // What the recognizer read is dark blue; changecolor paints its doubtful characters over it.
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Text, QColor(textColour));
+        edit->setPalette(palette);
     }
-    pnlBarCodeCryptograph = new QWidget(this);
-    pnlBarCodeCryptograph->setObjectName(QStringLiteral("pnlBarCodeCryptograph"));
-    pnlBarCodeCryptograph->setGeometry(948, 60, 240, 132);
-    memBarCodeCryptograph = new QPlainTextEdit(pnlBarCodeCryptograph);
-    memBarCodeCryptograph->setObjectName(QStringLiteral("memBarCodeCryptograph"));
-    memBarCodeCryptograph->setGeometry(0, 0, 236, 128);
-    memBarCodeCryptograph->setReadOnly(true);
-    memBarCodeCryptograph->viewport()->installEventFilter(this);
-    pnlBarCodeCryptograph->hide();
+
+    cbo_sl->addItems(money::rateItems());
 
     cdsGoodsData = new QStandardItemModel(0, 4, this);
     cdsGoodsData->setObjectName(QStringLiteral("cdsGoodsData"));
     cdsGoodsData->setHorizontalHeaderLabels(
         {QStringLiteral("序号"), QStringLiteral("货物名称"), QStringLiteral("单位"), QStringLiteral("数量")});
-    grdGoods = new QTableView(this);
-    grdGoods->setObjectName(QStringLiteral("grdGoods"));
     grdGoods->setModel(cdsGoodsData);
-    grdGoods->setGeometry(8, 116, 934, 76);
+    // The columns exist once the model is set, so their widths cannot be the form's.
     const int widths[] = {48, 566, 295, 183};
     for (int c = 0; c < 4; ++c) grdGoods->setColumnWidth(c, widths[c]);
+
+    // The barcode cipher takes the old cipher lines' place only when a barcode invoice fills it.
+    pnlBarCodeCryptograph->hide();
+
     connect(grdGoods, &QTableView::clicked, this, [this] { runGuarded([&] { jumpTo(QStringLiteral("grdGoods")); }); });
-
-    auto* buttons = new QWidget(this);
-    buttons->setObjectName(QStringLiteral("Panel_buttons"));
-    buttons->setGeometry(1194, 4, 150, 188);
-    const std::pair<QPushButton**, std::pair<const char*, const char*>> entries[] = {
-        {&RzBitBtn_batch, {"RzBitBtn_batch", "批量入库"}},
-        {&RzBitBtn_ok, {"RzBitBtn_ok", "入库(&O)"}},
-        {&RzBitBtn1, {"RzBitBtn1", "顺序排列"}},
-        {&RzBitBtn_close, {"RzBitBtn_close", "退出(&E)"}},
-    };
-    int y = 0;
-    for (const auto& [button, entry] : entries) {
-        *button = new QPushButton(QString::fromUtf8(entry.second), buttons);
-        (*button)->setObjectName(QLatin1String(entry.first));
-        (*button)->setGeometry(0, y, 140, 40);
-        (*button)->setAutoDefault(false);
-        y += 46;
-    }
-
-    GroupBox_image = makeGroup("GroupBox_image", QStringLiteral("图像预览"), QRect(8, 196, 1336, 496));
-    OCRImage = new TImgEdit(GroupBox_image);
-    OCRImage->setObjectName(QStringLiteral("OCRImage"));
-    OCRImage->setGeometry(4, 18, 1326, 474);
-
     connect(edit_je, &QLineEdit::textEdited, this, [this] { amountEdited(edit_je); });
     connect(edit_se, &QLineEdit::textEdited, this, [this] { amountEdited(edit_se); });
     connect(RzBitBtn_ok, &QPushButton::clicked, this, guarded(this, &Tfrm_scan::RzBitBtn_okClick));
@@ -249,7 +176,8 @@ void Tfrm_scan::buildControls() {
     connect(RzBitBtn1, &QPushButton::clicked, this, guarded(this, &Tfrm_scan::RzBitBtn1Click));
     connect(RzBitBtn_close, &QPushButton::clicked, this, guarded(this, &Tfrm_scan::RzBitBtn_closeClick));
 
-    // The window sees every key first (Ctrl+F5), whichever control has the focus.
+    // The window sees every key first (Ctrl+F5), whichever control has the focus, and every
+    // field's presses and exits (image jumps, doubt marks).
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 

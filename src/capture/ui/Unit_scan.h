@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QHash>
 #include <QPointer>
+#include <QScopedPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -23,6 +24,10 @@ class QPushButton;
 class QStandardItemModel;
 class QTableView;
 class TImgEdit;
+
+namespace Ui {
+class Tfrm_scan;
+}  // namespace Ui
 
 namespace invoicecheck {
 struct CheckOutcome;
@@ -119,9 +124,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void buildControls();
-    QLineEdit* makeEdit(QWidget* parent, const char* name, const QRect& geometry, int maxLength);
-    QGroupBox* makeGroup(const char* name, const QString& title, const QRect& geometry);
+    // The form's controls under the names the handlers use.
+    void takeControls();
+    // What the form cannot say: key filters, colours, lists, the goods model, event filters and
+    // the handlers' connections.
+    void setUpControls();
     void placeByClientSize();
     invoicecheck::InvoiceFields fields() const;
     void showOutcome(const invoicecheck::CheckOutcome& outcome);
@@ -136,6 +143,7 @@ private:
     using Adapter = std::function<capture::RecoResult(capture::ReviewPageState&, const capture::RecognitionContext&)>;
     void runAdapter(const Adapter& adapter);
 
+    const QScopedPointer<Ui::Tfrm_scan> m_ui;
     QLineEdit* edit_fpdm;
     QLineEdit* edit_fphm;
     QGroupBox* GroupBox_print;

@@ -3,14 +3,12 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 
 #include "Unit_mdi.h"
 #include "clock.h"
-#include "controls.h"
 #include "datamodule.h"
 #include "entryform.h"
 #include "imageview.h"
@@ -21,21 +19,17 @@
 #include "silentabort.h"
 #include "storecounters.h"
 
+// With the form's folder, the path is the one the build declares for the generated header, so a
+// changed form rebuilds this file in the same build, not only in the next one.
+#include "ui/ui_Unit_sdlr.h"
+
 QPointer<Tfrm_sdlr> frm_sdlr;
 
-namespace {
-
-const QString cipherChars = QStringLiteral("0123456789<>+-*/");
-const QString digitChars = QStringLiteral("0123456789");
-const QString sellerIdChars = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-
-}  // namespace
-
-Tfrm_sdlr::Tfrm_sdlr(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("frm_sdlr"));
-    setWindowTitle(QStringLiteral("手动录入发票"));
+Tfrm_sdlr::Tfrm_sdlr(QWidget* parent) : QWidget(parent), m_ui(new Ui::Tfrm_sdlr) {
+    m_ui->setupUi(this);
     frm_sdlr = this;
-    buildControls();
+    takeControls();
+    setUpControls();
     FormCreate();
 }
 
@@ -43,94 +37,53 @@ Tfrm_sdlr::~Tfrm_sdlr() {
     if (frm_sdlr == this) frm_sdlr = nullptr;
 }
 
-QGroupBox* Tfrm_sdlr::makeGroup(const char* name, const QString& title, const QRect& geometry) {
-    auto* group = new QGroupBox(title, this);
-    group->setObjectName(QLatin1String(name));
-    group->setGeometry(geometry);
-    return group;
+void Tfrm_sdlr::takeControls() {
+    ComboBox1 = m_ui->ComboBox1;
+    edit_mw1 = m_ui->edit_mw1;
+    edit_mw2 = m_ui->edit_mw2;
+    edit_mw3 = m_ui->edit_mw3;
+    edit_mw4 = m_ui->edit_mw4;
+    Edit_fpdm = m_ui->Edit_fpdm;
+    Edit_fphm = m_ui->Edit_fphm;
+    GroupBox_print = m_ui->GroupBox_print;
+    Edit_print_fpdm = m_ui->Edit_print_fpdm;
+    Edit_print_fphm = m_ui->Edit_print_fphm;
+    edit_kprq = m_ui->edit_kprq;
+    Edit_je = m_ui->Edit_je;
+    Edit_se = m_ui->Edit_se;
+    Edit_xfdjh = m_ui->Edit_xfdjh;
+    GroupBox_nsdjh = m_ui->GroupBox_nsdjh;
+    Edit_nsdjh = m_ui->Edit_nsdjh;
+    cbo_sl = m_ui->cbo_sl;
+    GroupBox_buttons = m_ui->GroupBox_buttons;
+    RzBitBtn_ok = m_ui->RzBitBtn_ok;
+    RzBitBtn_close = m_ui->RzBitBtn_close;
+    Panel_image = m_ui->Panel_image;
+    OCRImage = m_ui->OCRImage;
 }
 
-QLineEdit* Tfrm_sdlr::makeEdit(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(geometry);
-    edit->installEventFilter(this);
-    return edit;
-}
-
-void Tfrm_sdlr::buildControls() {
-    resize(845, 443);
-
-    QGroupBox* cipher = makeGroup("GroupBox_mw", QStringLiteral("密文"), QRect(8, 16, 209, 153));
-    QLineEdit** lines[] = {&edit_mw1, &edit_mw2, &edit_mw3, &edit_mw4};
-    const char* lineNames[] = {"edit_mw1", "edit_mw2", "edit_mw3", "edit_mw4"};
-    for (int i = 0; i < 4; ++i) {
-        *lines[i] = makeEdit(cipher, lineNames[i], QRect(8, 20 + i * 32, 193, 24));
-        (*lines[i])->setMaxLength(28);
-        (*lines[i])->setValidator(new CharSetValidator(cipherChars, false, 28, *lines[i]));
-    }
-
-    QGroupBox* printed = makeGroup("GroupBox_fpdm", QStringLiteral("印刷发票号码"), QRect(224, 16, 113, 73));
-    Edit_fpdm = makeEdit(printed, "Edit_fpdm", QRect(8, 18, 97, 22));
-    setKeyFilter(Edit_fpdm, FieldKind::Digits, 10);
-    Edit_fphm = makeEdit(printed, "Edit_fphm", QRect(8, 44, 97, 22));
-    setKeyFilter(Edit_fphm, FieldKind::Digits, 8);
-
-    GroupBox_print = makeGroup("GroupBox_print", QStringLiteral("打印发票号码"), QRect(344, 16, 113, 73));
-    Edit_print_fpdm = makeEdit(GroupBox_print, "Edit_print_fpdm", QRect(8, 18, 97, 22));
-    Edit_print_fpdm->setMaxLength(10);
-    Edit_print_fphm = makeEdit(GroupBox_print, "Edit_print_fphm", QRect(8, 44, 97, 22));
-    Edit_print_fphm->setMaxLength(8);
-
-    // The buyer id group lies under the seller id group: the buyer is always the enterprise itself.
-    GroupBox_nsdjh = makeGroup("GroupBox_nsdjh", QStringLiteral("购方登记号"), QRect(472, 16, 161, 57));
-    Edit_nsdjh = makeEdit(GroupBox_nsdjh, "Edit_nsdjh", QRect(8, 22, 145, 24));
-    GroupBox_nsdjh->setEnabled(false);
-    QGroupBox* seller = makeGroup("GroupBox_xfdjh", QStringLiteral("销方登记号"), QRect(472, 16, 161, 57));
-    Edit_xfdjh = makeEdit(seller, "Edit_xfdjh", QRect(8, 22, 145, 24));
-    Edit_xfdjh->setMaxLength(20);
-    // Capital letters only: a lower-case letter is refused, not turned into a capital.
-    Edit_xfdjh->setValidator(new CharSetValidator(sellerIdChars, false, 20, Edit_xfdjh));
-
-    QGroupBox* date = makeGroup("GroupBox_kprq", QStringLiteral("开票日期"), QRect(640, 16, 97, 57));
-    edit_kprq = makeEdit(date, "edit_kprq", QRect(8, 22, 81, 24));
+void Tfrm_sdlr::setUpControls() {
+    // The fields' lengths are the form's; the filters hold them to their characters.
+    for (QLineEdit* line : {edit_mw1, edit_mw2, edit_mw3, edit_mw4}) setKeyFilter(line, FieldKind::CipherLine);
+    setKeyFilter(Edit_fpdm, FieldKind::Digits);
+    setKeyFilter(Edit_fphm, FieldKind::Digits);
+    setKeyFilter(Edit_xfdjh, FieldKind::CapitalTaxId);
     // Digits only, the separators fixed in place.
     edit_kprq->setInputMask(QStringLiteral("9999/99/99; "));
+    setKeyFilter(Edit_je, FieldKind::Amount);
+    setKeyFilter(Edit_se, FieldKind::Amount);
 
-    GroupBox_buttons = makeGroup("GroupBox_buttons", QString(), QRect(744, 16, 89, 81));
-    RzBitBtn_ok = namedButton(GroupBox_buttons, "RzBitBtn_ok", QStringLiteral("入库(&O)"));
-    RzBitBtn_ok->setGeometry(4, 8, 81, 32);
-    RzBitBtn_close = namedButton(GroupBox_buttons, "RzBitBtn_close", QStringLiteral("退出(&E)"));
-    RzBitBtn_close->setGeometry(4, 44, 81, 32);
-
-    auto* periodLabel = new QLabel(QStringLiteral("税款所属日期"), this);
-    periodLabel->setObjectName(QStringLiteral("Label_ssrq"));
-    periodLabel->move(475, 81);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(551, 77, 186, 24);
-
-    QGroupBox* amount = makeGroup("GroupBox_je", QStringLiteral("合计金额"), QRect(224, 112, 137, 57));
-    Edit_je = makeEdit(amount, "Edit_je", QRect(8, 22, 121, 24));
-    setKeyFilter(Edit_je, FieldKind::Amount, 14);
-    QGroupBox* tax = makeGroup("GroupBox_se", QStringLiteral("合计税额"), QRect(368, 112, 129, 57));
-    Edit_se = makeEdit(tax, "Edit_se", QRect(8, 22, 113, 24));
-    setKeyFilter(Edit_se, FieldKind::Amount, 13);
-    QGroupBox* rate = makeGroup("GroupBox_sl", QStringLiteral("税率"), QRect(504, 112, 73, 57));
-    cbo_sl = new QComboBox(rate);
-    cbo_sl->setObjectName(QStringLiteral("cbo_sl"));
-    cbo_sl->setGeometry(8, 22, 57, 24);
     cbo_sl->addItems(money::rateItems());
 
-    Panel_image = new QWidget(this);
-    Panel_image->setObjectName(QStringLiteral("Panel_image"));
-    Panel_image->setGeometry(8, 184, 825, 249);
-    OCRImage = new TImgEdit(Panel_image);
-    OCRImage->setObjectName(QStringLiteral("OCRImage"));
-    OCRImage->setGeometry(0, 0, 825, 249);
-
+    // Enter belongs to the fields (it moves on in the entry order); on a button it presses that
+    // button and no other.
+    pressOnEnter(RzBitBtn_ok);
+    pressOnEnter(RzBitBtn_close);
     connect(RzBitBtn_ok, &QPushButton::clicked, this, guarded(this, &Tfrm_sdlr::RzBitBtn_okClick));
     connect(RzBitBtn_close, &QPushButton::clicked, this, guarded(this, &Tfrm_sdlr::RzBitBtn_closeClick));
+
+    // Enter and Escape of every field go through entryKey.
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
 }
 
 void Tfrm_sdlr::FormCreate() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QScopedPointer>
 #include <QString>
 #include <QWidget>
 
@@ -8,10 +9,13 @@
 
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class TImgEdit;
+
+namespace Ui {
+class Tfrm_sdlr;
+}  // namespace Ui
 
 namespace invoicecheck {
 struct CheckOutcome;
@@ -49,9 +53,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void buildControls();
-    QGroupBox* makeGroup(const char* name, const QString& title, const QRect& geometry);
-    QLineEdit* makeEdit(QWidget* parent, const char* name, const QRect& geometry);
+    // The form's controls under the names the handlers use.
+    void takeControls();
+    // What the form cannot say: key filters, the rate list, the buttons' Enter, event filters and
+    // the handlers' connections.
+    void setUpControls();
     void placeByClientSize();
     invoicecheck::InvoiceFields fields() const;
     // Focus, caret and selection after a refusal.
@@ -60,6 +66,7 @@ private:
     bool entryKey(QLineEdit* edit, int key);
     void closeWindow();
 
+    const QScopedPointer<Ui::Tfrm_sdlr> m_ui;
     QComboBox* ComboBox1;
     QLineEdit* edit_mw1;
     QLineEdit* edit_mw2;

@@ -78,6 +78,8 @@ QValidator* makeKeyFilter(FieldKind kind, int maxLength, QObject* parent) {
             return new CharSetValidator(digitChars, false, maxLength, parent);
         case FieldKind::TaxId:
             return new CharSetValidator(taxIdChars, true, maxLength, parent);
+        case FieldKind::CapitalTaxId:
+            return new CharSetValidator(taxIdChars, false, maxLength, parent);
         case FieldKind::Amount:
             return new AmountValidator(2, maxLength, parent);
         case FieldKind::AmountAnyDecimals:

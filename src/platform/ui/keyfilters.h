@@ -11,6 +11,7 @@ class QLineEdit;
 enum class FieldKind {
     Digits,             // codes, numbers and dates typed as digits
     TaxId,              // 0-9 and A-Z; lower-case letters become upper case as they are typed
+    CapitalTaxId,       // 0-9 and A-Z as typed: a lower-case letter is refused
     Amount,             // -0123456789. with at most one point and two decimals
     AmountAnyDecimals,  // as Amount, without the limit on decimals
     CipherLine,         // the characters of an invoice's cipher text: 0123456789<>+-*/
