@@ -8,7 +8,7 @@
 #include "keyfilters.h"
 #include "messageservice.h"
 #include "silentabort.h"
-#include "ui_Unit_jg.h"
+#include "ui/ui_Unit_jg.h"
 
 namespace {
 const QString caption = QStringLiteral("新建机构");

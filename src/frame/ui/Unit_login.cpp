@@ -20,7 +20,7 @@
 #include "messageservice.h"
 #include "operators.h"
 #include "silentabort.h"
-#include "ui_Unit_login.h"
+#include "ui/ui_Unit_login.h"
 
 QPointer<TFrm_login> Frm_login;
 

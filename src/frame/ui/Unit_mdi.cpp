@@ -29,7 +29,7 @@
 #include "messageservice.h"
 #include "monthstatistics.h"
 #include "silentabort.h"
-#include "ui_Unit_mdi.h"
+#include "ui/ui_Unit_mdi.h"
 
 QPointer<Tfrm_mdi> frm_mdi;
 

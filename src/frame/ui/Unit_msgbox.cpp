@@ -7,7 +7,7 @@
 #include "keyfilters.h"
 #include "messageservice.h"
 #include "silentabort.h"
-#include "ui_Unit_msgbox.h"
+#include "ui/ui_Unit_msgbox.h"
 
 namespace {
 const QString editCaption = QStringLiteral("密码修改");

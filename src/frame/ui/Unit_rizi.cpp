@@ -14,7 +14,7 @@
 #include "keyfilters.h"
 #include "operationlog.h"
 #include "silentabort.h"
-#include "ui_Unit_rizi.h"
+#include "ui/ui_Unit_rizi.h"
 
 QPointer<Tfrm_rizi> frm_rizi;
 

@@ -23,7 +23,7 @@
 #include "keyfilters.h"
 #include "messageservice.h"
 #include "silentabort.h"
-#include "ui_Unit_sysconf.h"
+#include "ui/ui_Unit_sysconf.h"
 
 QPointer<Tfrm_sysconf> frm_sysconf;
 

@@ -21,7 +21,7 @@
 #include "messageservice.h"
 #include "operators.h"
 #include "silentabort.h"
-#include "ui_Unit_user.h"
+#include "ui/ui_Unit_user.h"
 
 QPointer<Tfrm_user> frm_user;
 
