@@ -20,6 +20,7 @@
 #include "datamodule.h"
 #include "indexkey.h"
 #include "invoicevalidation.h"
+#include "operatorinput.h"
 #include "register_capture.h"
 #include "scriptedmessageservice.h"
 #include "signedin.h"
@@ -147,7 +148,7 @@ TEST_F(ManualEntryTest, FieldsDropKeysOutsideTheirSet) {
         {"edit_mw2", "1234+x"}, {"Edit_fphm", "0001 234"}, {"Edit_xfdjh", "110108abc"}, {"Edit_je", "1.234"}};
     for (const auto& [field, text] : pastes) {
         const QString before = edit(field)->text();
-        edit(field)->insert(QString::fromLatin1(text));
+        pasteInto(edit(field), QString::fromLatin1(text));
         EXPECT_EQ(edit(field)->text(), before) << field;
     }
 }

@@ -7,6 +7,7 @@
 #include "Unit_jg.h"
 #include "Unit_msgbox.h"
 #include "loginfixture.h"
+#include "operatorinput.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(NewEnterpriseDialogTest, TaxIdTakesDigitsAndUpperCaseLettersOnly) {
     EXPECT_EQ(childNamed<QLineEdit>(&dialog, "Edit_qymc")->maxLength(), 50);
     QTest::keyClicks(nsdjh, QStringLiteral("1101-01 12345678x"));
     EXPECT_EQ(nsdjh->text(), QStringLiteral("11010112345678X"));
-    nsdjh->insert(QStringLiteral("ab c"));  // a paste with a blank is refused whole
+    pasteInto(nsdjh, QStringLiteral("ab c"));  // a paste with a blank is refused whole
     EXPECT_EQ(nsdjh->text(), QStringLiteral("11010112345678X"));
 
     // Enter in the name goes to OK; leaving registers nothing.

@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
 #include "keyfilters.h"
+#include "operatorinput.h"
 
 namespace {
 
@@ -68,15 +74,96 @@ TEST(KeyFilterTest, TypingDropsRefusedKeys) {
     }
 }
 
+void paste(QLineEdit& edit, const QString& text) {
+    pasteInto(&edit, text);
+}
+
+// Drops the text at the end of the field, as a drag from another program does: it enters, moves
+// and drops.
+void drop(QLineEdit& edit, const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    const QPoint end(edit.width() - 2, edit.height() / 2);
+    QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &enter);
+    QDragMoveEvent move(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &move);
+    QDropEvent event(QPointF(end), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &event);
+}
+
 TEST(KeyFilterTest, PasteAndDropAreHeldToTheSameCharacters) {
-    // QLineEdit::paste() and the drop handler both go through insert(), as done here.
     for (const FilterCase& c : insertCases) {
+        for (const bool dropped : {false, true}) {
+            QLineEdit edit;
+            setKeyFilter(&edit, c.kind, c.maxLength);
+            edit.resize(400, 30);
+            edit.show();
+            edit.setText(QString::fromUtf8(c.start));
+            edit.end(false);
+            dropped ? drop(edit, QString::fromUtf8(c.inserted)) : paste(edit, QString::fromUtf8(c.inserted));
+            EXPECT_EQ(edit.text(), QString::fromUtf8(c.expected)) << describe(c) << (dropped ? " dropped" : " pasted");
+        }
+    }
+}
+
+// A recognizer may fill a field with characters no key could type ("1,2" read from a smudged
+// amount). Those stay for the operator to see, and the field still takes only its own keys.
+TEST(KeyFilterTest, AFieldHoldingRefusedCharactersStillRefusesThemFromTheOperator) {
+    const FilterCase cases[] = {
+        {"amount with a comma", FieldKind::Amount, 0, "1,2", "xy5", "1,25"},
+        {"amount with a second point", FieldKind::AmountAnyDecimals, 0, "1.2.3", ".4", "1.2.34"},
+        {"amount past two decimals", FieldKind::Amount, 0, "1.234", "5", "1.234"},
+        {"digits with a letter", FieldKind::Digits, 0, "12a", "b3-", "12a3"},
+        {"tax id with a blank", FieldKind::TaxId, 0, "1101 0", "a_1", "1101 0A1"},
+        {"cipher with a letter", FieldKind::CipherLine, 0, "<<a", "b>9", "<<a>9"},
+    };
+    for (const FilterCase& c : cases) {
         QLineEdit edit;
         setKeyFilter(&edit, c.kind, c.maxLength);
+        edit.show();
         edit.setText(QString::fromUtf8(c.start));
         edit.end(false);
-        edit.insert(QString::fromUtf8(c.inserted));
+        QTest::keyClicks(&edit, QString::fromUtf8(c.inserted));
         EXPECT_EQ(edit.text(), QString::fromUtf8(c.expected)) << describe(c);
+        // Nor does a paste with a refused character get in.
+        paste(edit, QStringLiteral("9_"));
+        EXPECT_EQ(edit.text(), QString::fromUtf8(c.expected)) << describe(c) << " then pasting";
+    }
+}
+
+TEST(KeyFilterTest, AmountKeysBeforeThePointOfAnOverlongAmountStillCount) {
+    QLineEdit edit;
+    setKeyFilter(&edit, FieldKind::Amount);
+    edit.show();
+    edit.setText(QStringLiteral("1.234"));  // as recognized
+    edit.setCursorPosition(0);
+    QTest::keyClicks(&edit, QStringLiteral("9-"));
+    EXPECT_EQ(edit.text(), QStringLiteral("91.234"));
+    edit.setCursorPosition(0);
+    QTest::keyClick(&edit, Qt::Key_Minus);
+    EXPECT_EQ(edit.text(), QStringLiteral("-91.234"));
+}
+
+TEST(KeyFilterTest, TheEditMenusPasteGoesThroughTheFilter) {
+    QLineEdit edit;
+    setKeyFilter(&edit, FieldKind::Digits);
+    edit.show();
+    edit.setText(QStringLiteral("12"));
+    edit.end(false);
+    for (const auto& [clip, expected] : {std::pair{"3x", "12"}, std::pair{"34", "1234"}}) {
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(clip));
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&edit, &menuEvent);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QAction* pasteAction = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QLatin1String("edit-paste")) pasteAction = action;
+        ASSERT_TRUE(pasteAction);
+        pasteAction->trigger();
+        menu->close();
+        EXPECT_EQ(edit.text(), QString::fromLatin1(expected)) << clip;
     }
 }
 
@@ -97,9 +184,11 @@ TEST(KeyFilterTest, MaxLengthAlsoLimitsTheFieldAndAFilterCanBeReplaced) {
     setKeyFilter(&edit, FieldKind::Digits, 6);
     EXPECT_EQ(edit.maxLength(), 6);
     setKeyFilter(&edit, FieldKind::TaxId, 6);
-    EXPECT_EQ(edit.findChildren<QValidator*>().size(), 1);
-    edit.insert(QStringLiteral("ab12"));
+    edit.show();
+    paste(edit, QStringLiteral("ab12"));
     EXPECT_EQ(edit.text(), QStringLiteral("AB12"));
+    QTest::keyClicks(&edit, QStringLiteral("c-3"));
+    EXPECT_EQ(edit.text(), QStringLiteral("AB12C3"));
 }
 
 // The forms move the focus to their OK button with Enter; the next Enter must press it, as a held

@@ -8,7 +8,9 @@ QtMessageHandler previousHandler = nullptr;
 // The offscreen platform reports what it cannot do for every window shown; that says nothing
 // about the program.
 void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.contains(QLatin1String("does not support propagateSizeHints"))) return;
+    if (text.contains(QLatin1String("does not support propagateSizeHints")) ||
+        text.startsWith(QLatin1String("This plugin does not support")))
+        return;
     if (previousHandler) previousHandler(type, context, text);
 }
 }  // namespace

@@ -123,7 +123,7 @@ Tfrm_sysconf::Tfrm_sysconf(QWidget* parent) : QWidget(parent), ui(std::make_uniq
     setKeyFilter(ui->MaskEdit3, FieldKind::Digits, 3);
     // Contrast and brightness go below zero, which the digits filter does not allow.
     for (QLineEdit* edit : {ui->MaskEdit4, ui->MaskEdit5})
-        edit->setValidator(new CharSetValidator(QStringLiteral("0123456789-"), false, 4, edit));
+        setKeyFilter(edit, FieldKind::WholeNumber, 4);
     for (QPushButton* button :
          {ui->sbtn_scan_select, ui->sbtn_scan, ui->RzBitBtn_save, ui->RzBitBtn_upgrade, ui->RzBitBtn_backup,
           ui->RzBitBtn_recover, ui->RzBitBtn_delAll, ui->RzBitBtn_rizi, ui->RzBitBtn_close})

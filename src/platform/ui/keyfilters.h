@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QString>
-#include <QValidator>
+#include <optional>
 
 class QAbstractButton;
 class QLineEdit;
 
-// What an entry field accepts. The filter sits on the field as its validator, so typing, pasting
-// and dropping text are held to the same characters.
+// What an entry field accepts. The filter judges each key typed, each paste, drop and input-method
+// commit by the characters it brings, whatever the field already holds: a recognizer may have
+// filled the field with characters the operator could never type, and they neither open the field
+// to any key nor get thrown away.
 enum class FieldKind {
     Digits,             // codes, numbers and dates typed as digits
     TaxId,              // 0-9 and A-Z; lower-case letters become upper case as they are typed
@@ -15,40 +17,19 @@ enum class FieldKind {
     Amount,             // -0123456789. with at most one point and two decimals
     AmountAnyDecimals,  // as Amount, without the limit on decimals
     CipherLine,         // the characters of an invoice's cipher text: 0123456789<>+-*/
+    WholeNumber,        // digits and the minus sign, for settings that go below zero
 };
 
-// Accepts text made only of the given characters, optionally upper-casing ASCII letters first, up to
-// maxLength characters (0: no limit). Anything else is refused whole, so a paste with one stray
-// character changes nothing.
-class CharSetValidator : public QValidator {
-    Q_OBJECT
-public:
-    CharSetValidator(const QString& allowed, bool upperCase, int maxLength, QObject* parent = nullptr);
-    State validate(QString& input, int& pos) const override;
+// What the field takes of `inserted` when it goes between `before` and `after` (the field's text on
+// either side; a selection being replaced is already left out): the text to insert, upper-cased
+// where the field wants capitals, or none when the field refuses it. Text with any refused
+// character is refused whole, so a paste with one stray character changes nothing. An amount takes
+// its minus sign only in front, one point, and no further decimals beyond the limit.
+std::optional<QString> acceptedInsertion(FieldKind kind, const QString& before, const QString& inserted,
+                                         const QString& after);
 
-private:
-    QString m_allowed;
-    bool m_upperCase;
-    int m_maxLength;
-};
-
-// Accepts an amount as it is being typed: an optional leading minus, digits, at most one point and,
-// when maxDecimals >= 0, at most that many digits after it. Partial amounts ("-", "12.") are accepted
-// too: the field is still being typed, and the check of a complete value belongs to the form.
-class AmountValidator : public QValidator {
-    Q_OBJECT
-public:
-    AmountValidator(int maxDecimals, int maxLength, QObject* parent = nullptr);
-    State validate(QString& input, int& pos) const override;
-
-private:
-    int m_maxDecimals;
-    int m_maxLength;
-};
-
-// A new filter of that kind, owned by parent.
-QValidator* makeKeyFilter(FieldKind kind, int maxLength, QObject* parent);
-// Puts the filter of that kind on edit (owned by it); maxLength > 0 also limits the field's length.
+// Puts the filter of that kind on edit (owned by it), in place of one put on earlier;
+// maxLength > 0 also limits the field's length.
 void setKeyFilter(QLineEdit* edit, FieldKind kind, int maxLength = 0);
 
 // Enter (Return or the keypad's Enter) on the focused button presses it, as the operators' screens
