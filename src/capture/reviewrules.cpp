@@ -12,6 +12,10 @@ QString yearForRecognizedDate(const QString& yearRead, const QDate& today) {
     return current;
 }
 
+bool takesRememberedTaxPeriod(bool chosenByHand, int remembered, int itemCount) {
+    return !chosenByHand && remembered >= 0 && remembered < itemCount;
+}
+
 std::optional<JumpPoint> jumpPointOf(const QString& controlName) {
     static const QHash<QString, JumpPoint> table{
         {QStringLiteral("edit_fpdm"), {111, 0, QStringLiteral("edit_fpdm"), false}},

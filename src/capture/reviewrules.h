@@ -6,14 +6,20 @@
 #include <optional>
 
 // The rules of the review window that need no widgets: the year shown for a recognized issue
-// date, where the page image scrolls for each field, which characters show as doubtful, and the
-// limit of two decimals in the amount and tax.
+// date, which windows take the tax period of the last store, where the page image scrolls for each
+// field, which characters show as doubtful, and the limit of two decimals in the amount and tax.
 namespace reviewrules {
 
 // The year field's text for a recognized four-digit year. From 2 April on it is always the current
 // year; before that (1 January to 1 April) a year read as the current or the previous year stays,
 // anything else becomes the current year.
 QString yearForRecognizedDate(const QString& yearRead, const QDate& today);
+
+// Whether a review window takes the remembered tax period (the list index the last scanned invoice
+// was stored under), at its activation and whenever a store changes it. Every open window follows,
+// so that a batch store files the pages under the period the operator last stored with; a period the
+// operator picked in the window stays, and an index outside the window's list changes nothing.
+bool takesRememberedTaxPeriod(bool chosenByHand, int remembered, int itemCount);
 
 // The image point a field scrolls to, and the tag that keeps a second press in the same group of
 // fields from scrolling again.

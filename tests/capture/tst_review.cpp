@@ -1,7 +1,7 @@
-// The review window of a scanned page: its rules without widgets (year rule, decimals, doubt
-// marks), and the window driven through its controls inside a shown main window: the store to a
-// row, the remembered tax period, the page message on activation, date and amount keys, the
-// region's lock, image jumps, doubt colours and the window order.
+// The review window of a scanned page: its rules without widgets (year rule, who takes the
+// remembered tax period, decimals, doubt marks), and the window driven through its controls inside a
+// shown main window: the store to a row, the remembered tax period, the page message on activation,
+// date and amount keys, the region's lock, image jumps, doubt colours and the window order.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -50,6 +50,26 @@ TEST(YearRule, RecognizedYearStaysOnlyUpToTheFirstOfApril) {
     for (const Row& r : rows)
         EXPECT_EQ(reviewrules::yearForRecognizedDate(QLatin1String(r.read), r.today), QLatin1String(r.shown))
             << r.today.toString(Qt::ISODate).toStdString() << " " << r.read;
+}
+
+TEST(RememberedTaxPeriod, EveryWindowTakesItButOneWhosePeriodTheOperatorPicked) {
+    struct Row {
+        bool chosenByHand;
+        int remembered;
+        bool takes;
+    };
+    const Row rows[] = {
+        {false, 0, true},
+        {false, 3, true},
+        // The operator's pick stays.
+        {true, 2, false},
+        // No such item in the window's list.
+        {false, 4, false},
+        {false, -1, false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(reviewrules::takesRememberedTaxPeriod(r.chosenByHand, r.remembered, 4), r.takes)
+            << r.chosenByHand << " " << r.remembered;
 }
 
 TEST(AmountLimiter, MoreThanTwoDecimalsGoBackOnlyWhenThePointStayed) {
@@ -253,22 +273,27 @@ TEST_F(ReviewWindowTest, ARefusalKeepsTheWindowAndItsInput) {
     EXPECT_EQ(dm->ADOConnection1->scalar(QStringLiteral("SELECT count(*) FROM dktemp")).toInt(), 0);
 }
 
-TEST_F(ReviewWindowTest, TheRememberedTaxPeriodIsTakenOnFirstActivationOnly) {
+TEST_F(ReviewWindowTest, TheRememberedTaxPeriodIsTakenAtEveryActivationUntilTheOperatorPicksOne) {
+    auto periodOf = [](Tfrm_scan* w) { return w->findChild<QComboBox*>(QStringLiteral("ComboBox1")); };
     mw->TaxPeriodIndex = 2;
+    // Each window is activated as it opens.
     Tfrm_scan* first = open(1);
     Tfrm_scan* second = open(2);
-    auto* periods = first->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
-    first->FormActivate(true);
-    EXPECT_EQ(periods->currentIndex(), 2);
-    periods->setCurrentIndex(0);
+    EXPECT_EQ(periodOf(first)->currentIndex(), 2);
+    EXPECT_EQ(periodOf(second)->currentIndex(), 2);
+    // The operator picks the current month in the first window, through the keyboard.
+    QTest::keyClick(periodOf(first), Qt::Key_Up);
+    ASSERT_EQ(periodOf(first)->currentIndex(), 1);
+    EXPECT_TRUE(first->taxPeriodChosenByHand());
+    EXPECT_FALSE(second->taxPeriodChosenByHand());
+    mw->TaxPeriodIndex = 3;
     activate(second);
     activate(first);
-    EXPECT_EQ(periods->currentIndex(), 0);
-    // A new window is activated as it opens and takes the remembered period then.
-    mw->TaxPeriodIndex = 3;
+    EXPECT_EQ(periodOf(second)->currentIndex(), 3);
+    EXPECT_EQ(periodOf(first)->currentIndex(), 1);
     Tfrm_scan* third = open(3);
-    EXPECT_EQ(third->findChild<QComboBox*>(QStringLiteral("ComboBox1"))->currentIndex(), 3);
-    EXPECT_EQ(periods->currentIndex(), 0);
+    EXPECT_EQ(periodOf(third)->currentIndex(), 3);
+    EXPECT_EQ(periodOf(first)->currentIndex(), 1);
 }
 
 TEST_F(ReviewWindowTest, ThePageMessageShowsOncePerChangeOfTheActiveWindowUntilTheExitButton) {

@@ -171,6 +171,8 @@ void Tfrm_scan::setUpControls() {
     connect(grdGoods, &QTableView::clicked, this, [this] { runGuarded([&] { jumpTo(QStringLiteral("grdGoods")); }); });
     connect(edit_je, &QLineEdit::textEdited, this, [this] { amountEdited(edit_je); });
     connect(edit_se, &QLineEdit::textEdited, this, [this] { amountEdited(edit_se); });
+    // Only the operator's own pick: the program's selections of the remembered period do not count.
+    connect(ComboBox1, &QComboBox::activated, this, [this] { m_periodChosenByHand = true; });
     connect(RzBitBtn_ok, &QPushButton::clicked, this, guarded(this, &Tfrm_scan::RzBitBtn_okClick));
     connect(RzBitBtn_batch, &QPushButton::clicked, this, guarded(this, &Tfrm_scan::RzBitBtn_batchClick));
     connect(RzBitBtn1, &QPushButton::clicked, this, guarded(this, &Tfrm_scan::RzBitBtn1Click));
@@ -432,12 +434,7 @@ void Tfrm_scan::recognize(scanrun::Recognizer recognizer) {
 }
 
 void Tfrm_scan::FormActivate(bool explicitNotify) {
-    if (!m_activatedOnce) {
-        m_activatedOnce = true;
-        // The tax period of the last store; later the operator's own choice in this window stays.
-        if (frm_mdi && frm_mdi->TaxPeriodIndex >= 0 && frm_mdi->TaxPeriodIndex < ComboBox1->count())
-            ComboBox1->setCurrentIndex(frm_mdi->TaxPeriodIndex);
-    }
+    if (frm_mdi) followTaxPeriod(frm_mdi->TaxPeriodIndex);
     if (!explicitNotify) m_messageShownSinceActivation = false;
     scanrun::ScanRunState& run = scanrun::scanRunState();
     const bool formsActive = frm_mdi && frm_mdi->ScanFormsActive == 1;
@@ -455,6 +452,11 @@ void Tfrm_scan::FormActivate(bool explicitNotify) {
     }
     Refresh_selselect();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->raise();
+}
+
+void Tfrm_scan::followTaxPeriod(int remembered) {
+    if (reviewrules::takesRememberedTaxPeriod(m_periodChosenByHand, remembered, ComboBox1->count()))
+        ComboBox1->setCurrentIndex(remembered);
 }
 
 void Tfrm_scan::Refresh_selselect() {

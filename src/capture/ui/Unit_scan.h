@@ -71,9 +71,13 @@ public:
     // Handlers and operations other windows call.
     void FormCreate();
     void FormShow();
-    // Activation: the tax period remembered by the last store (first activation only) and the page's
-    // message. explicitNotify: the scan run asks, rather than a change of the active window.
+    // Activation: the tax period remembered by the last store and the page's message. explicitNotify:
+    // the scan run asks, rather than a change of the active window.
     void FormActivate(bool explicitNotify = false);
+    // The tax period remembered by the last store (an index of ComboBox1), taken unless the operator
+    // has picked this window's period.
+    void followTaxPeriod(int remembered);
+    bool taxPeriodChosenByHand() const { return m_periodChosenByHand; }
     void FormClose();
     void GoPosition();
     void Refresh_selselect();
@@ -176,7 +180,8 @@ private:
 
     QHash<const QLineEdit*, QVector<reviewrules::CharRange>> m_painted;
     reviewrules::AmountSnapshot m_snapshot;
-    bool m_activatedOnce = false;
+    // The operator picked an item of ComboBox1; the window no longer follows the stores' period.
+    bool m_periodChosenByHand = false;
     bool m_messageShownSinceActivation = false;
     bool m_closing = false;
 };
