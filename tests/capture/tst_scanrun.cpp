@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -383,7 +384,27 @@ public:
         review(n)->findChild<QPushButton*>(QStringLiteral("RzBitBtn_batch"))->click();
         settle();
     }
+    QComboBox* periodOf(int n) { return review(n)->findChild<QComboBox*>(QStringLiteral("ComboBox1")); }
+    // The operator moves a window's tax period through the keyboard.
+    void pickPeriod(int n, Qt::Key key) { QTest::keyClick(periodOf(n), key); }
+    // Per stored invoice (the last two digits of its number): the period's YYMM that begins its index
+    // key, and its copy-tax date.
+    using Filed = std::pair<QString, QString>;
+    QMap<QString, Filed> filedUnder() {
+        QSqlQuery q = dm->ADOConnection1->exec(QStringLiteral("SELECT fphm, sy, csrq FROM dktemp"));
+        QMap<QString, Filed> filed;
+        while (q.next())
+            filed.insert(q.value(0).toString().right(2), {q.value(1).toString().left(4), q.value(2).toString()});
+        return filed;
+    }
 };
+
+// Today is 12 December 2026 and the copy-tax day the 15th: the current month's invoices are filed
+// under 2612 and copied on 15 January 2027.
+const BatchStoreTest::Filed december{QStringLiteral("2612"), QStringLiteral("2027-01-15 00:00:00")};
+const BatchStoreTest::Filed november{QStringLiteral("2611"), QStringLiteral("2026-12-15 00:00:00")};
+const BatchStoreTest::Filed january{QStringLiteral("2701"), QStringLiteral("2027-02-15 00:00:00")};
+const QString askJanuary = QStringLiteral("税款所属日期已修改为2027/01/01--2027/01/31,是否入库?");
 
 TEST_F(BatchStoreTest, StoresFromItsOwnNumberDownToOne) {
     scanner->sheets = 9;
@@ -422,6 +443,48 @@ TEST_F(BatchStoreTest, ADatabaseErrorIsShownAndEndsTheBatch) {
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().icon, MsgIcon::Error);
     EXPECT_TRUE(messages.last().text.contains(QStringLiteral("disk full"))) << messages.last().text.toStdString();
+}
+
+TEST_F(BatchStoreTest, ThePeriodOfTheLastStoreCarriesToTheOpenWindowsAndTheirBatch) {
+    scanner->sheets = 10;
+    pressScan();
+    messages.clear();
+    ASSERT_EQ(mw->activeChild(), review(1));
+    pickPeriod(1, Qt::Key_Down);
+    ASSERT_EQ(periodOf(1)->currentIndex(), 2);
+    // Every store under another month than the current one asks first.
+    for (int i = 0; i < 10; ++i) messages.answer(MsgAnswer::Ok);
+    press(1, "RzBitBtn_ok");
+    ASSERT_EQ(reviewWindows(), names(2, 10));
+    for (int n = 2; n <= 10; ++n) EXPECT_EQ(periodOf(n)->currentIndex(), 2) << n;
+    pressBatch(10);
+    EXPECT_TRUE(reviewWindows().isEmpty());
+    EXPECT_EQ(messages.texts(), QStringList(10, askJanuary));
+    QMap<QString, Filed> expected;
+    for (int n = 1; n <= 10; ++n) expected.insert(QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')), january);
+    EXPECT_EQ(filedUnder(), expected);
+}
+
+TEST_F(BatchStoreTest, AWindowWhosePeriodTheOperatorPickedKeepsItThroughLaterStores) {
+    scanner->sheets = 4;
+    pressScan();
+    messages.clear();
+    pickPeriod(2, Qt::Key_Up);
+    // Picked back to the current month, a window keeps that too.
+    pickPeriod(3, Qt::Key_Down);
+    pickPeriod(3, Qt::Key_Up);
+    pickPeriod(1, Qt::Key_Down);
+    for (int i = 0; i < 3; ++i) messages.answer(MsgAnswer::Ok);
+    press(1, "RzBitBtn_ok");
+    EXPECT_EQ(periodOf(2)->currentIndex(), 0);
+    EXPECT_EQ(periodOf(3)->currentIndex(), 1);
+    EXPECT_EQ(periodOf(4)->currentIndex(), 2);
+    pressBatch(4);
+    EXPECT_TRUE(reviewWindows().isEmpty());
+    EXPECT_EQ(messages.texts(), QStringList({askJanuary, askJanuary,
+                                             QStringLiteral("税款所属日期已修改为2026/11/01--2026/11/30,是否入库?")}));
+    EXPECT_EQ(filedUnder(),
+              (QMap<QString, Filed>{{"01", january}, {"02", november}, {"03", december}, {"04", january}}));
 }
 
 TEST_F(BatchStoreTest, ABatchReachesAWaitingPageOpenedOnTheWay) {

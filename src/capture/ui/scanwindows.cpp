@@ -68,6 +68,15 @@ public:
 
 }  // namespace
 
+void followStoredTaxPeriod(int periodIndex) {
+    if (!frm_mdi) return;
+    // Every review window, also one not yet named after its page.
+    for (QMdiSubWindow* sub : frm_mdi->mdiArea()->subWindowList()) {
+        if (auto* review = qobject_cast<Tfrm_scan*>(sub->widget()); review && !review->closing())
+            review->followTaxPeriod(periodIndex);
+    }
+}
+
 void notifyActiveWindow() {
     if (!frm_mdi) return;
     if (auto* review = qobject_cast<Tfrm_scan*>(frm_mdi->activeChild()); review && !review->closing())

@@ -23,6 +23,10 @@ void NewFrm_scan(const QString& imageNumberText);
 // The batch button of the review window of that name.
 void SaveAllFrm_scan(const QString& windowName);
 
+// A scanned invoice was stored under that tax period (an index of the period list): the open review
+// windows take it, but for those whose period the operator picked.
+void followStoredTaxPeriod(int periodIndex);
+
 // Calls the activation handler of the active review window (the run's notification).
 void notifyActiveWindow();
 

@@ -3,7 +3,7 @@
 #include "invoicestore.h"
 
 // What the main window learns from a committed store: its counters since sign-in, its month
-// statistics and, for a scanned invoice, the tax period the next review window starts with.
+// statistics and, for a scanned invoice, the tax period the review windows follow.
 void countStoredInvoice(capture::StoreOrigin origin, int periodIndex);
 
 // The store of the signed-in enterprise, telling the main window about each stored invoice.
