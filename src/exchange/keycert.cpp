@@ -61,13 +61,22 @@ QDate dayOf(const ASN1_TIME* time) {
 
 }  // namespace
 
-KeyCertificate parseKeyCertificate(const QByteArray& bytes) {
+namespace {
+
+X509Ptr decode(const QByteArray& bytes) {
     if (bytes.isEmpty()) throw KeyCertError(QStringLiteral("Key文件为空"));
     if (bytes.size() > maxKeyFileSize) throw KeyCertError(QStringLiteral("Key文件超过%1字节").arg(maxKeyFileSize));
     X509Ptr cert = fromDer(bytes);
     if (!cert && bytes.contains("-----BEGIN")) cert = fromPem(bytes);
     if (!cert) cert = fromBase64(bytes);
     if (!cert) throw KeyCertError(QStringLiteral("Key文件不是有效的证书"));
+    return cert;
+}
+
+}  // namespace
+
+KeyCertificate parseKeyCertificate(const QByteArray& bytes) {
+    const X509Ptr cert = decode(bytes);
     KeyCertificate result;
     result.commonName = commonNameOf(cert.get());
     result.validFrom = dayOf(X509_get0_notBefore(cert.get()));
@@ -75,11 +84,25 @@ KeyCertificate parseKeyCertificate(const QByteArray& bytes) {
     return result;
 }
 
-KeyCertificate readKeyCertificate(const QString& path) {
+QByteArray keyCertificateDer(const QByteArray& bytes) {
+    const X509Ptr cert = decode(bytes);
+    unsigned char* der = nullptr;
+    const int length = i2d_X509(cert.get(), &der);
+    if (length <= 0) throw KeyCertError(QStringLiteral("Key文件不是有效的证书"));
+    QByteArray result(reinterpret_cast<const char*>(der), length);
+    OPENSSL_free(der);
+    return result;
+}
+
+QByteArray readKeyFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw KeyCertError(QStringLiteral("无法读取Key文件 %1").arg(path));
     // One byte more than allowed tells a file that is too long without reading all of it.
     const QByteArray bytes = file.read(maxKeyFileSize + 1);
     if (file.error() != QFileDevice::NoError) throw KeyCertError(QStringLiteral("无法读取Key文件 %1").arg(path));
-    return parseKeyCertificate(bytes);
+    return bytes;
+}
+
+KeyCertificate readKeyCertificate(const QString& path) {
+    return parseKeyCertificate(readKeyFile(path));
 }

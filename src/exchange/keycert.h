@@ -23,5 +23,11 @@ constexpr qint64 maxKeyFileSize = 4096;
 
 // Throws KeyCertError when the bytes are no certificate (or too many).
 KeyCertificate parseKeyCertificate(const QByteArray& bytes);
+// The certificate of a key file's bytes in DER, whichever form the file holds; throws KeyCertError
+// as parseKeyCertificate does.
+QByteArray keyCertificateDer(const QByteArray& bytes);
+// The bytes of a key file, at most maxKeyFileSize + 1 of them; throws KeyCertError when the file
+// cannot be read.
+QByteArray readKeyFile(const QString& path);
 // Throws KeyCertError when the file cannot be read, is too long, or holds no certificate.
 KeyCertificate readKeyCertificate(const QString& path);
