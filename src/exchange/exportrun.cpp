@@ -1,0 +1,202 @@
+#include "exportrun.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "clock.h"
+#include "connection.h"
+#include "datamodule.h"
+#include "dataset.h"
+#include "exchangedoc.h"
+#include "messageservice.h"
+#include "package.h"
+#include "packageencryptor.h"
+#include "pathutil.h"
+
+namespace exportrun {
+
+namespace {
+
+const QString exportCaption = QStringLiteral("数据导出");
+
+class ExportFailure : public std::runtime_error {
+public:
+    explicit ExportFailure(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// The files an export has made so far; an export that does not complete takes them away again.
+class MadeFiles {
+public:
+    void add(const QString& path) { m_paths.append(path); }
+    void removeNow(const QString& path) {
+        QFile::remove(path);
+        m_paths.removeAll(path);
+    }
+    void removeAll() {
+        for (const QString& path : std::as_const(m_paths)) QFile::remove(path);
+        m_paths.clear();
+    }
+
+private:
+    QStringList m_paths;
+};
+
+QString inFolder(const QString& folder, const QString& name) {
+    const QString path = pathutil::childPath(folder, name);
+    if (path.isEmpty()) throw ExportFailure(QStringLiteral("文件名不能放在该目录中: ") + name);
+    return path;
+}
+
+// Exported (ybs 1); a refused invoice counts one more submission. All the written invoices or none.
+void markExported(Connection& data, const QVector<qint64>& rows) {
+    inTransaction(data, [&] {
+        QSqlQuery update(data.database());
+        if (!update.prepare(QStringLiteral("UPDATE dktemp SET ybs = 1, rzcs = CASE WHEN jg = '02' THEN "
+                                           "coalesce(rzcs, 0) + 1 ELSE rzcs END WHERE rowid = ?")))
+            throw DbError(update.lastError().text());
+        for (const qint64 row : rows) {
+            update.bindValue(0, row);
+            if (!update.exec()) throw DbError(update.lastError().text());
+        }
+    });
+}
+
+Result produce(exchangedoc::Type type, const SqlCondition& where, const Context& context, State& state) {
+    state.failure.clear();
+    const QString folder = MessageService::instance().folderName(QStringLiteral("请选择一个目录"), QString());
+    if (folder.isEmpty()) return NotWritten;
+
+    const QDateTime moment = Clock::now();
+    const QString base = exchangedoc::baseName(type, context.taxId, moment);
+    state.ExportBaseName = base;
+    const bool pending = type == exchangedoc::Type::Pending;
+    const bool encrypted = pending && context.outType != QLatin1String("0");
+
+    MadeFiles made;
+    try {
+        if (!context.data) throw ExportFailure(QStringLiteral("数据库未连接"));
+        // The document is written beside the program first and packed from there.
+        const QString workingCopy = inFolder(context.programFolder, base + QStringLiteral(".xml"));
+        const QString package = inFolder(encrypted ? context.programFolder : folder, base + QStringLiteral(".zip"));
+        const QString datFile = encrypted ? inFolder(folder, base + QStringLiteral(".dat")) : QString();
+
+        QFile document(workingCopy);
+        made.add(workingCopy);
+        if (!document.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw ExportFailure(document.errorString());
+        const QVector<qint64> written = exchangedoc::write(
+            *context.data, where, type, {context.taxId, context.enterpriseName, moment.date()}, document);
+        document.close();
+        if (document.error() != QFileDevice::NoError) throw ExportFailure(document.errorString());
+
+        made.add(package);
+        package::packFile(workingCopy, package);
+        made.removeNow(workingCopy);
+
+        if (encrypted) {
+            if (!packageencryptor::writeHandOff(context.programFolder,
+                                                {package, datFile, context.keyPath, context.taxId}))
+                throw ExportFailure(QStringLiteral("set.ini 写入失败"));
+            if (!QFileInfo::exists(datFile)) made.add(datFile);
+            const packageencryptor::Outcome outcome = packageencryptor::run(context.programFolder, datFile);
+            if (!outcome.ok) throw ExportFailure(outcome.reason);
+        }
+        // Only a complete package counts as exported.
+        if (pending) markExported(*context.data, written);
+
+        state.ExportFilePath = encrypted ? datFile : package;
+        if (encrypted) state.leftPackage = package;
+        return Written;
+    } catch (const std::exception& e) {
+        made.removeAll();
+        state.failure = QString::fromUtf8(e.what());
+        qWarning().noquote() << "export failed:" << state.failure;
+        return Failed;
+    }
+}
+
+void report(Result result, const State& state, bool pending) {
+    if (result == Written) {
+        WriteRizi(QStringLiteral("导出文件") + state.ExportFilePath);
+        if (pending)
+            msg::info(exportCaption, QStringLiteral("导出成功"));
+        else
+            msg::plain(QStringLiteral("     导出成功     "));
+    } else if (result == Failed) {
+        msg::plain(state.ExportErrorPrefix + QStringLiteral("数据导出失败"));
+    }
+}
+
+bool refuseEmpty(const DataSet& selection) {
+    if (selection.isActive() && selection.recordCount() > 0) return false;
+    msg::bare(exportCaption, QStringLiteral("数据为空！"));
+    return true;
+}
+
+}  // namespace
+
+State& state() {
+    static State programState;
+    return programState;
+}
+
+Context Context::of(const TDataModule1& dm) {
+    return {dm.ADOConnection1, dm.AppPath, dm.CurNsdjh, dm.CurQymc, dm.KeyPath, dm.OutType};
+}
+
+Result MakeXml(const SqlCondition& where, const Context& context, State& state) {
+    state.ExportErrorPrefix.clear();
+    return produce(exchangedoc::Type::Pending, where, context, state);
+}
+
+Result MakeXml2(const SqlCondition& where, const Context& context, State& state) {
+    state.ExportErrorPrefix.clear();
+    // The head names the enterprise; a document without it is refused before the operator picks a folder.
+    if (context.taxId.isEmpty()) {
+        state.ExportErrorPrefix = QStringLiteral("纳税登记号为空,");
+        return Failed;
+    }
+    if (context.enterpriseName.isEmpty()) {
+        state.ExportErrorPrefix = QStringLiteral("企业名称为空, ");
+        return Failed;
+    }
+    return produce(exchangedoc::Type::CertifiedConsistent, where, context, state);
+}
+
+Result exportPending(DataSet& selection, const Context& context, State& state,
+                     const settings::KeyOwnerReader& readOwner) {
+    if (context.outType == QLatin1String("1")) {
+        if (!QFileInfo(context.keyPath).isFile()) {
+            msg::error(exportCaption, QStringLiteral("指定的Key文件不存在"));
+            return NotWritten;
+        }
+        if (readOwner(context.keyPath) != context.taxId) {
+            msg::error(QStringLiteral("Key错误"), QStringLiteral("不是本公司的Key"));
+            return NotWritten;
+        }
+    }
+    removeLeftPackage(state);
+    if (refuseEmpty(selection)) return NotWritten;
+    const Result result = MakeXml(selection.where(), context, state);
+    report(result, state, true);
+    // The grid shows the marks just made.
+    if (result == Written) selection.requery();
+    return result;
+}
+
+Result exportCertified(DataSet& selection, const Context& context, State& state) {
+    if (refuseEmpty(selection)) return NotWritten;
+    const Result result = MakeXml2(selection.where(), context, state);
+    report(result, state, false);
+    return result;
+}
+
+void removeLeftPackage(State& state) {
+    if (state.leftPackage.isEmpty()) return;
+    QFile::remove(state.leftPackage);
+    state.leftPackage.clear();
+}
+
+}  // namespace exportrun

@@ -1,0 +1,51 @@
+#include "packageencryptor.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include "inifile.h"
+#include "pathutil.h"
+
+namespace packageencryptor {
+
+namespace {
+const QString section = QStringLiteral("out");
+}
+
+QString programName() {
+    return QStringLiteral("entest");
+}
+
+bool writeHandOff(const QString& programFolder, const HandOff& handOff) {
+    IniFile ini(pathutil::withSlash(programFolder) + QStringLiteral("set.ini"));
+    return ini.writeString(section, QStringLiteral("zipfile"), handOff.zipFile) &&
+           ini.writeString(section, QStringLiteral("datfile"), handOff.datFile) &&
+           ini.writeString(section, QStringLiteral("keyfile"), handOff.keyFile) &&
+           ini.writeString(section, QStringLiteral("nsr"), handOff.taxId);
+}
+
+Outcome run(const QString& programFolder, const QString& datFile, int timeoutMs) {
+    const QString program = pathutil::withSlash(programFolder) + programName();
+    if (!QFileInfo(program).isExecutable()) return {false, QStringLiteral("加密程序不存在: ") + program};
+
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({});
+    process.setWorkingDirectory(programFolder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    if (!process.waitForStarted()) return {false, process.errorString()};
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {false, QStringLiteral("加密程序超时")};
+    }
+    const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {false, QStringLiteral("加密程序失败(%1): %2").arg(process.exitCode()).arg(output)};
+    const QFileInfo produced(datFile);
+    if (!produced.isFile() || produced.size() == 0) return {false, QStringLiteral("加密程序没有生成文件: ") + datFile};
+    return {true, {}};
+}
+
+}  // namespace packageencryptor

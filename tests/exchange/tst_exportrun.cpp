@@ -1,0 +1,323 @@
+// The export buttons without their window: the pending export marks its invoices only once the
+// package is complete and none when it fails; the certified-consistent export changes nothing;
+// refusals come before anything is written; the encrypted package opens with the enterprise's key.
+#include <gtest/gtest.h>
+#include <openssl/bio.h>
+#include <openssl/cms.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "clock.h"
+#include "datamodule.h"
+#include "dataset.h"
+#include "exportrun.h"
+#include "exportselection.h"
+#include "inifile.h"
+#include "keycert.h"
+#include "packageencryptor.h"
+#include "packagereader.h"
+#include "scriptedmessageservice.h"
+#include "signedin.h"
+#include "testcertificates.h"
+#include "testprogramfolder.h"
+
+namespace {
+
+using exportrun::Result;
+
+// What an encrypted file holds, opened with the private key it was made for; empty when it does not open.
+QByteArray decrypt(const QByteArray& envelope, const TestCertificate& recipient) {
+    BIO* in = BIO_new_mem_buf(envelope.constData(), int(envelope.size()));
+    CMS_ContentInfo* cms = d2i_CMS_bio(in, nullptr);
+    BIO* keyBio = BIO_new_mem_buf(recipient.privateKeyPem.constData(), int(recipient.privateKeyPem.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+    const auto* p = reinterpret_cast<const unsigned char*>(recipient.der.constData());
+    X509* cert = d2i_X509(nullptr, &p, long(recipient.der.size()));
+    BIO* out = BIO_new(BIO_s_mem());
+    QByteArray plain;
+    if (cms && key && cert && CMS_decrypt(cms, key, cert, nullptr, out, CMS_BINARY) == 1) {
+        char* data = nullptr;
+        const long length = BIO_get_mem_data(out, &data);
+        plain = QByteArray(data, int(length));
+    }
+    BIO_free(out);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    BIO_free(keyBio);
+    CMS_ContentInfo_free(cms);
+    BIO_free(in);
+    return plain;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A signed-in enterprise with four invoices of the tax month 2026-11: a refused one submitted once,
+// two captured ones and a certified one; and the folder the operator picks.
+struct Enterprise {
+    Enterprise() {
+        if (!dm || !out.isValid()) return;
+        addInvoice(QStringLiteral("2611000101A1"), QStringLiteral("02"), 1);
+        addInvoice(QStringLiteral("2611000102A1"), QStringLiteral("06"), 0);
+        addInvoice(QStringLiteral("2611000103A1"), QStringLiteral("06"), 0);
+        addInvoice(QStringLiteral("2611000104A1"), QStringLiteral("00"), 3);
+        selection.period = exportselection::Period::ofTaxMonth(2026, 11);
+        ready = true;
+    }
+    ~Enterprise() { Clock::reset(); }
+
+    Connection& data() { return *dm->ADOConnection1; }
+    void addInvoice(const QString& sy, const QString& jg, int rzcs) {
+        data().exec(QStringLiteral("INSERT INTO dktemp (fpdm, fphm, nsdjh, xfdjh, kprq, sy, jg, rzcs, ybs, jhjje, "
+                                   "jhjse, mw, csrq, rq) VALUES ('1100094140', ?, ?, '310101987654321', "
+                                   "'2026-11-02 00:00:00', ?, ?, ?, 0, 100, 13, '0123', '2026-12-15 00:00:00', "
+                                   "'2026-12-20 00:00:00')"),
+                    {sy.right(8), signedin::taxId, sy, jg, rzcs});
+    }
+    // Each invoice's index key with its rzcs and ybs, in index-key order.
+    QString marks() {
+        QSqlQuery rows = data().exec(QStringLiteral("SELECT sy, rzcs, ybs FROM dktemp ORDER BY sy"));
+        QStringList all;
+        while (rows.next())
+            all << QStringLiteral("%1:%2:%3")
+                       .arg(rows.value(0).toString().right(2), rows.value(1).toString(), rows.value(2).toString());
+        return all.join(QLatin1Char(' '));
+    }
+    QString lastLogRow() {
+        return dm->ADOConnection_rizi->scalar(QStringLiteral("SELECT context FROM rizi ORDER BY rowid DESC LIMIT 1"))
+            .toString();
+    }
+    QStringList leftovers() {
+        QStringList files = QDir(folder.path()).entryList({QStringLiteral("RZ*")}, QDir::Files);
+        files += QDir(out.path()).entryList(QDir::Files);
+        return files;
+    }
+    DataSet& openSelection(exportselection::Mode mode) {
+        selection.mode = mode;
+        exportselection::open(*dm->dd_dktemp3, selection);
+        return *dm->dd_dktemp3;
+    }
+    Result exportPending() {
+        return exportrun::exportPending(openSelection(exportselection::Mode::Pending), exportrun::Context::of(*dm),
+                                        state, [](const QString& path) { return readKeyCertificate(path).commonName; });
+    }
+    Result exportCertified() {
+        return exportrun::exportCertified(openSelection(exportselection::Mode::CertifiedConsistent),
+                                          exportrun::Context::of(*dm), state);
+    }
+    // The enterprise's key file and the encryptor beside the program, for encrypted output.
+    TestCertificate useKey(const QString& owner, TestKeyType type = TestKeyType::EcP256) {
+        const TestCertificate cert = makeTestCertificate(owner, type);
+        dm->KeyPath = folder.file(QStringLiteral("key.dat"));
+        QFile key(dm->KeyPath);
+        EXPECT_TRUE(key.open(QIODevice::WriteOnly));
+        key.write(cert.der.toBase64());
+        const QString encryptor = folder.file(packageencryptor::programName());
+        if (!QFile::exists(encryptor)) {
+            EXPECT_TRUE(QFile::copy(QStringLiteral(STAGED_APP_DIR "/") + packageencryptor::programName(), encryptor));
+        }
+        dm->OutType = QStringLiteral("1");
+        return cert;
+    }
+
+    TestProgramFolder folder;
+    ScriptedMessageService messages;
+    std::unique_ptr<TDataModule1> dm = signedin::signIn(folder);
+    QTemporaryDir out;
+    exportrun::State state;
+    exportselection::Selection selection;
+    bool ready = false;
+};
+
+const QString untouched = QStringLiteral("A1:1:0 A1:0:0 A1:0:0 A1:3:0");
+
+TEST(ExportRun, PendingExportMarksTheWrittenInvoicesAndLogs) {
+    Enterprise e;
+    ASSERT_TRUE(e.ready);
+    auto& messages = e.messages;
+    auto& out = e.out;
+    auto& state = e.state;
+    messages.answerPath(out.path());
+    ASSERT_EQ(e.exportPending(), exportrun::Written) << state.failure.toStdString();
+
+    const QString package = out.filePath(QStringLiteral("RZ0010011010112345678920261212103000.zip"));
+    EXPECT_EQ(state.ExportFilePath, package);
+    EXPECT_EQ(readPackage(package).entries, 1);
+    // The refused invoice counts one more submission; the certified one is not part of the export.
+    EXPECT_EQ(e.marks(), QStringLiteral("A1:2:1 A1:0:1 A1:0:1 A1:3:0"));
+    EXPECT_EQ(e.lastLogRow(), QStringLiteral("导出文件") + package);
+    EXPECT_EQ(messages.last().caption, QStringLiteral("数据导出"));
+    EXPECT_EQ(messages.last().text, QStringLiteral("导出成功"));
+    EXPECT_EQ(messages.last().icon, MsgIcon::Information);
+    EXPECT_EQ(e.dm->dd_dktemp3->text(QStringLiteral("ybs")), QStringLiteral("1")) << "the grid shows the marks";
+}
+
+TEST(ExportRun, FailedExportMarksNothingAndLeavesNoFile) {
+    const struct {
+        const char* why;
+        std::function<void(Enterprise&)> arrange;
+        QString folder;
+    } failures[] = {
+        {"the package cannot be written", [](Enterprise&) {}, QStringLiteral("/missing")},
+        {"an invoice refuses its mark",
+         [](Enterprise& t) {
+             t.data().exec(
+                 QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF ybs ON dktemp WHEN old.sy = "
+                                "'2611000103A1' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+         },
+         QString()},
+        {"the encryptor is missing",
+         [](Enterprise& t) {
+             t.useKey(signedin::taxId);
+             QFile::remove(t.folder.file(packageencryptor::programName()));
+         },
+         QString()},
+        {"the encryptor refuses another enterprise's certificate",
+         [](Enterprise& t) { t.useKey(QStringLiteral("310101987654321")); }, QString()},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.why);
+        Enterprise t;
+        ASSERT_TRUE(t.ready);
+        failure.arrange(t);
+        t.messages.answerPath(t.out.path() + failure.folder);
+        // The foreign certificate gets past the window's own check only by a direct call of the writer.
+        EXPECT_EQ(exportrun::MakeXml(t.openSelection(exportselection::Mode::Pending).where(),
+                                     exportrun::Context::of(*t.dm), t.state),
+                  exportrun::Failed);
+        EXPECT_FALSE(t.state.failure.isEmpty());
+        EXPECT_EQ(t.marks(), untouched);
+        EXPECT_EQ(t.leftovers(), QStringList());
+        EXPECT_TRUE(t.state.ExportFilePath.isEmpty());
+    }
+}
+
+TEST(ExportRun, FailureIsReportedWithoutLogRow) {
+    Enterprise e;
+    ASSERT_TRUE(e.ready);
+    e.messages.answerPath(e.out.path() + QStringLiteral("/missing"));
+    EXPECT_EQ(e.exportPending(), exportrun::Failed);
+    EXPECT_EQ(e.messages.last().caption, applicationTitle());
+    EXPECT_EQ(e.messages.last().text, QStringLiteral("数据导出失败"));
+    EXPECT_EQ(e.messages.last().icon, MsgIcon::None);
+    EXPECT_TRUE(e.lastLogRow().isEmpty());
+}
+
+TEST(ExportRun, CertifiedExportChangesNoInvoice) {
+    Enterprise e;
+    ASSERT_TRUE(e.ready);
+    e.messages.answerPath(e.out.path());
+    ASSERT_EQ(e.exportCertified(), exportrun::Written) << e.state.failure.toStdString();
+    const QString package = e.out.filePath(QStringLiteral("RZ0010211010112345678920261212103000.zip"));
+    EXPECT_EQ(readPackage(package).bytes.count("<row "), 1);
+    EXPECT_EQ(e.marks(), untouched);
+    EXPECT_EQ(e.lastLogRow(), QStringLiteral("导出文件") + package);
+    EXPECT_EQ(e.messages.last().caption, applicationTitle());
+    EXPECT_EQ(e.messages.last().text, QStringLiteral("     导出成功     "));
+}
+
+TEST(ExportRun, CertifiedExportNeedsTheEnterprisesTaxIdAndName) {
+    Enterprise e;
+    ASSERT_TRUE(e.ready);
+    const std::pair<const char*, const char*> missing[] = {{"CurNsdjh", "纳税登记号为空,数据导出失败"},
+                                                           {"CurQymc", "企业名称为空, 数据导出失败"}};
+    for (const auto& [field, text] : missing) {
+        exportrun::Context context = exportrun::Context::of(*e.dm);
+        (QLatin1String(field) == QLatin1String("CurNsdjh") ? context.taxId : context.enterpriseName).clear();
+        // Refused before the folder browser: no folder is queued and none is asked for.
+        EXPECT_EQ(
+            exportrun::exportCertified(e.openSelection(exportselection::Mode::CertifiedConsistent), context, e.state),
+            exportrun::Failed);
+        EXPECT_EQ(e.messages.last().text, QString::fromUtf8(text));
+        EXPECT_EQ(e.messages.last().caption, applicationTitle());
+    }
+    EXPECT_EQ(e.leftovers(), QStringList());
+}
+
+TEST(ExportRun, RefusalsComeBeforeAnythingIsWritten) {
+    const struct {
+        const char* why;
+        std::function<void(Enterprise&)> arrange;
+        const char *caption, *text;
+        MsgIcon icon;
+    } refusals[] = {
+        {"empty selection", [](Enterprise& t) { t.data().exec(QStringLiteral("UPDATE dktemp SET jg = '01'")); },
+         "数据导出", "数据为空！", MsgIcon::None},
+        {"key file missing",
+         [](Enterprise& t) {
+             t.useKey(signedin::taxId);
+             QFile::remove(t.dm->KeyPath);
+         },
+         "数据导出", "指定的Key文件不存在", MsgIcon::Error},
+        {"another enterprise's key", [](Enterprise& t) { t.useKey(QStringLiteral("310101987654321")); }, "Key错误",
+         "不是本公司的Key", MsgIcon::Error},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.why);
+        Enterprise t;
+        ASSERT_TRUE(t.ready);
+        refusal.arrange(t);
+        EXPECT_EQ(t.exportPending(), exportrun::NotWritten);
+        ASSERT_EQ(t.messages.shown().size(), 1);
+        EXPECT_EQ(t.messages.last().caption, QString::fromUtf8(refusal.caption));
+        EXPECT_EQ(t.messages.last().text, QString::fromUtf8(refusal.text));
+        EXPECT_EQ(t.messages.last().icon, refusal.icon);
+        EXPECT_EQ(t.leftovers(), QStringList());
+    }
+
+    // No folder chosen: nothing written, nothing said.
+    Enterprise e;
+    ASSERT_TRUE(e.ready);
+    e.messages.answerPath(QString());
+    EXPECT_EQ(e.exportPending(), exportrun::NotWritten);
+    ASSERT_EQ(e.messages.shown().size(), 1);
+    EXPECT_EQ(e.messages.last().kind, ScriptedMessageService::Shown::Folder);
+    EXPECT_EQ(e.messages.last().caption, QStringLiteral("请选择一个目录"));
+    EXPECT_EQ(e.marks(), untouched);
+    EXPECT_EQ(e.leftovers(), QStringList());
+}
+
+TEST(ExportRun, EncryptedPackageOpensWithTheEnterprisesKey) {
+    for (const TestKeyType type : {TestKeyType::EcP256, TestKeyType::Rsa2048}) {
+        Enterprise t;
+        ASSERT_TRUE(t.ready);
+        const TestCertificate cert = t.useKey(signedin::taxId, type);
+        t.messages.answerPath(t.out.path());
+        ASSERT_EQ(t.exportPending(), exportrun::Written) << t.state.failure.toStdString();
+
+        const QString base = QStringLiteral("RZ0010011010112345678920261212103000");
+        const QString dat = t.out.filePath(base + QStringLiteral(".dat"));
+        EXPECT_EQ(t.state.ExportFilePath, dat);
+        EXPECT_EQ(t.lastLogRow(), QStringLiteral("导出文件") + dat);
+        const IniFile ini(t.folder.file(QStringLiteral("set.ini")));
+        const QString package = t.folder.file(base + QStringLiteral(".zip"));
+        EXPECT_EQ(ini.readString(QStringLiteral("out"), QStringLiteral("zipfile")), package);
+        EXPECT_EQ(ini.readString(QStringLiteral("out"), QStringLiteral("datfile")), dat);
+        EXPECT_EQ(ini.readString(QStringLiteral("out"), QStringLiteral("keyfile")), t.dm->KeyPath);
+        EXPECT_EQ(ini.readString(QStringLiteral("out"), QStringLiteral("nsr")), signedin::taxId);
+
+        const QByteArray plain = decrypt(fileBytes(dat), cert);
+        ASSERT_FALSE(plain.isEmpty());
+        EXPECT_EQ(plain, fileBytes(package));
+        EXPECT_EQ(readPackage(package).name, base + QStringLiteral(".xml"));
+        EXPECT_EQ(t.marks(), QStringLiteral("A1:2:1 A1:0:1 A1:0:1 A1:3:0"));
+
+        // The next export takes the package left beside the program away first.
+        Clock::advance(1);
+        t.data().exec(QStringLiteral("UPDATE dktemp SET ybs = 0"));
+        t.messages.answerPath(t.out.path());
+        ASSERT_EQ(t.exportPending(), exportrun::Written);
+        EXPECT_FALSE(QFile::exists(package));
+        EXPECT_TRUE(QFile::exists(t.folder.file(QStringLiteral("RZ0010011010112345678920261212103001.zip"))));
+        exportrun::removeLeftPackage(t.state);
+        EXPECT_EQ(QDir(t.folder.path()).entryList({QStringLiteral("RZ*")}, QDir::Files), QStringList());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// entest: encrypts an exchange package for the enterprise's key certificate.
+//
+// The export starts it from the program folder without arguments and waits for it. What to do comes
+// from section out of set.ini beside it: zipfile (the package), datfile (the file to write), keyfile
+// (the key certificate: DER, PEM or bare Base64) and nsr (the tax id the certificate must have been
+// issued to). The datfile is a CMS enveloped-data structure in DER holding the package, encrypted
+// with AES-256-CBC for the certificate's public key, so only the holder of its private key opens it.
+//
+// Exit codes: 0 done; 1 a key of set.ini is missing; 2 the package cannot be read; 3 the certificate
+// cannot be read or belongs to another tax id; 4 the encryption failed; 5 the datfile cannot be
+// written. On any failure no datfile is left and the reason goes to standard error.
+#include <openssl/bio.h>
+#include <openssl/cms.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <cstdio>
+#include <memory>
+
+#include "inifile.h"
+#include "keycert.h"
+
+namespace {
+
+enum Exit { Done = 0, MissingSetting = 1, NoPackage = 2, BadCertificate = 3, NotEncrypted = 4, NotWritten = 5 };
+
+int fail(Exit code, const QString& why) {
+    std::fprintf(stderr, "entest: %s\n", why.toLocal8Bit().constData());
+    return code;
+}
+
+QString openSslError() {
+    char text[256] = {};
+    ERR_error_string_n(ERR_get_error(), text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+template <typename T, void (*Free)(T*)>
+struct Deleter {
+    void operator()(T* p) const { Free(p); }
+};
+using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
+using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
+using CmsPtr = std::unique_ptr<CMS_ContentInfo, Deleter<CMS_ContentInfo, CMS_ContentInfo_free>>;
+
+void freeCertificates(STACK_OF(X509) * certificates) {
+    sk_X509_pop_free(certificates, X509_free);
+}
+using CertificatesPtr = std::unique_ptr<STACK_OF(X509), Deleter<STACK_OF(X509), freeCertificates>>;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const IniFile ini(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("set.ini")));
+    const QString section = QStringLiteral("out");
+    const QString zipFile = ini.readString(section, QStringLiteral("zipfile"));
+    const QString datFile = ini.readString(section, QStringLiteral("datfile"));
+    const QString keyFile = ini.readString(section, QStringLiteral("keyfile"));
+    const QString taxId = ini.readString(section, QStringLiteral("nsr"));
+    if (zipFile.isEmpty() || datFile.isEmpty() || keyFile.isEmpty() || taxId.isEmpty())
+        return fail(MissingSetting, QStringLiteral("set.ini [out] needs zipfile, datfile, keyfile and nsr"));
+
+    QFile package(zipFile);
+    if (!package.open(QIODevice::ReadOnly))
+        return fail(NoPackage, zipFile + QStringLiteral(": ") + package.errorString());
+    const QByteArray plain = package.readAll();
+    if (package.error() != QFileDevice::NoError)
+        return fail(NoPackage, zipFile + QStringLiteral(": ") + package.errorString());
+
+    QByteArray der;
+    KeyCertificate owner;
+    try {
+        const QByteArray keyBytes = readKeyFile(keyFile);
+        owner = parseKeyCertificate(keyBytes);
+        der = keyCertificateDer(keyBytes);
+    } catch (const KeyCertError& e) {
+        return fail(BadCertificate, QString::fromUtf8(e.what()));
+    }
+    // A package sealed for another enterprise's key could never be opened for this one.
+    if (owner.commonName != taxId)
+        return fail(BadCertificate,
+                    QStringLiteral("the certificate was issued to %1, not %2").arg(owner.commonName, taxId));
+    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+    X509Ptr certificate(d2i_X509(nullptr, &p, long(der.size())));
+    CertificatesPtr recipients(sk_X509_new_null());
+    if (!certificate || !recipients || !sk_X509_push(recipients.get(), certificate.get()))
+        return fail(BadCertificate, openSslError());
+    certificate.release();  // the stack owns it now
+
+    BioPtr in(BIO_new_mem_buf(plain.constData(), int(plain.size())));
+    CmsPtr envelope(in ? CMS_encrypt(recipients.get(), in.get(), EVP_aes_256_cbc(), CMS_BINARY) : nullptr);
+    if (!envelope) return fail(NotEncrypted, openSslError());
+    BioPtr out(BIO_new(BIO_s_mem()));
+    if (!out || i2d_CMS_bio(out.get(), envelope.get()) != 1) return fail(NotEncrypted, openSslError());
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(out.get(), &data);
+
+    // Written whole and then put in place: a reader never meets half an encrypted file.
+    QSaveFile target(datFile);
+    if (!target.open(QIODevice::WriteOnly) || target.write(data, length) != length || !target.commit())
+        return fail(NotWritten, datFile + QStringLiteral(": ") + target.errorString());
+    return Done;
+}
