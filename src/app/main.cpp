@@ -12,6 +12,7 @@
 #include "qtmessageservice.h"
 #include "register_admin.h"
 #include "register_capture.h"
+#include "register_exchange.h"
 #include "register_settings.h"
 #include "silentabort.h"
 #include "translation.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     registerAdminWindows();
     registerSettingsWindows();
     registerCaptureWindows();
+    registerExchangeWindows();
 
     TDataModule1 dataModule(programFolder);
     DataModuleCouplings couplings(&dataModule);

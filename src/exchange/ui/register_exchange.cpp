@@ -1,0 +1,7 @@
+#include "register_exchange.h"
+
+#include "childwindows.h"
+
+void registerExchangeWindows() {
+    // Each exchange window adds its entry here as it is built.
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Makes the exchange windows known to the main window's buttons.
+void registerExchangeWindows();
