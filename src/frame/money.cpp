@@ -8,8 +8,6 @@ namespace {
 
 // The list begins with the standard rate, which the lists select first.
 constexpr int kRates[] = {17, 13, 11, 10, 6, 5, 4, 3};
-// A stored rate outside these leaves a rate list's selection alone.
-constexpr int kAlwaysListedRates[] = {17, 13, 10, 6, 4};
 
 bool isDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -192,11 +190,10 @@ QString MatchTaxRate(const QString& amount, const QString& tax) {
 }
 
 QString followedRateItem(double storedRate) {
+    // Every rate of the list, 11, 5 and 3 too: a list left on the previous row's rate would have the
+    // correction window store that rate over this row's.
     const int percent = int(storedRate);
-    for (const int rate : kAlwaysListedRates) {
-        if (percent == rate) return QString::number(rate);
-    }
-    return {};
+    return onList(percent) ? itemOf(percent) : QString();
 }
 
 }  // namespace money

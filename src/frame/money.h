@@ -58,8 +58,8 @@ std::optional<QString> roundedRateItem(const QString& amount, const QString& tax
 // 0.09 counts when it is on the list. A text that is not a decimal counts as 0.
 QString MatchTaxRate(const QString& amount, const QString& tax);
 
-// The item a rate list follows for a stored rate `sl`, taken in whole percent toward zero. Only the
-// rates the list has always had are followed; empty for any other, whose selection stays as it was.
+// The item a rate list follows for a stored rate `sl`, taken in whole percent toward zero; empty for
+// a rate not on the list, whose selection stays as it was.
 QString followedRateItem(double storedRate);
 
 }  // namespace money

@@ -177,20 +177,21 @@ TEST_F(DataModuleTest, CorrectionWindowCipherLinesFollowTheCipherLength) {
     EXPECT_EQ(picker->date(), QDate(2026, 11, 3));
 }
 
-TEST_F(DataModuleTest, CorrectionWindowRateFollowsOnlyTheListedRates) {
+TEST_F(DataModuleTest, CorrectionWindowRateFollowsEveryListedRate) {
     dm->connectEnterprise();
     DataModuleCouplings couplings(dm.get());
     FakeWindow edit("frm_edit");
     auto* rates = edit.add<QComboBox>("dbe_sl");
     rates->addItems({QStringLiteral("17"), QStringLiteral("13"), QStringLiteral("11"), QStringLiteral("10"),
                      QStringLiteral("6"), QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3")});
-    const double stored[] = {13, 11, 10, 5, 3, 17};
-    const char* shown[] = {"13", "13", "10", "10", "10", "17"};
+    // A rate off the list (16) leaves the previous row's selection.
+    const double stored[] = {13, 11, 10, 5, 3, 16, 17};
+    const char* shown[] = {"13", "11", "10", "5", "3", "3", "17"};
     int n = 0;
     for (double rate : stored)
         addInvoice(QStringLiteral("26110001%1A01010").arg(++n, 2, 10, QLatin1Char('0')), QString(), rate);
     dm->dd_dktemp->requery();
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(rates->currentText(), QLatin1String(shown[i])) << "stored rate " << stored[i];
         dm->dd_dktemp->next();
     }

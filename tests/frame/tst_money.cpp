@@ -197,8 +197,8 @@ TEST(Money, StoredRateFollowedByTheList) {
         const char* item;
     };
     const Case cases[] = {
-        {17, "17"}, {13, "13"}, {10, "10"}, {6, "6"},   {4, "4"},     {11, ""},
-        {5, ""},    {3, ""},    {0, ""},    {16.9, ""}, {13.9, "13"},  // whole percent toward zero
+        {17, "17"}, {13, "13"}, {10, "10"}, {6, "6"},   {4, "4"},     {11, "11"},
+        {5, "5"},   {3, "3"},   {0, ""},    {16.9, ""}, {13.9, "13"},  // whole percent toward zero
         {-4, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(money::followedRateItem(c.stored), QString::fromLatin1(c.item)) << c.stored;
