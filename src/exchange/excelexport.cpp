@@ -1,0 +1,202 @@
+#include "excelexport.h"
+
+#include <xlsxwriter.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QUuid>
+#include <cstdio>
+
+#include "connection.h"
+#include "messageservice.h"
+
+namespace query {
+
+namespace {
+
+const QString askCaption = QStringLiteral("导出为Excel");
+const QString doneCaption = QStringLiteral("导出为EXCEL");
+
+// The sheet's columns in order, each with the value it holds.
+enum class Kind { Text, Date, Amount, Number };
+struct SheetColumn {
+    const char* title;
+    const char* expression;
+    Kind kind;
+};
+const SheetColumn sheetColumns[] = {
+    {"入帐日期", "d.rzrq", Kind::Date}, {"开票日期", "d.kprq", Kind::Date}, {"发票代码", "d.fpdm", Kind::Text},
+    {"发票号码", "d.fphm", Kind::Text}, {"索引", "d.sy", Kind::Text},       {"销方登记号", "d.xfdjh", Kind::Text},
+    {"金额", "d.jhjje", Kind::Amount},  {"税额", "d.jhjse", Kind::Amount},  {"税率", "d.sl", Kind::Number},
+    {"抄税日期", "d.csrq", Kind::Date}, {"认证日期", "d.rq", Kind::Date},   {"认证结果", "j.mc", Kind::Text},
+};
+
+// A folder chosen as the target would otherwise be "replaced" by the rename.
+QString folderTargetText(const QString& path) {
+    return QStringLiteral("%1 是一个文件夹，请输入文件名").arg(QDir::toNativeSeparators(path));
+}
+
+QString libraryError(lxw_error error) {
+    return QString::fromLocal8Bit(lxw_strerror(error));
+}
+
+// The rows of the list with their result names; an invoice whose code has no name keeps its row.
+QSqlQuery listedRows(Connection& conn, const SqlCondition& list, const QString& orderBy) {
+    QStringList expressions;
+    for (const SheetColumn& column : sheetColumns) expressions << QLatin1String(column.expression);
+    // The list's condition and order name dktemp's columns unqualified; the inner select keeps them
+    // so, and jgmc's columns (id, mc) meet none of them.
+    QString inner = QStringLiteral("SELECT rowid AS row_id, * FROM dktemp");
+    if (!list.isEmpty()) inner += QStringLiteral(" WHERE (%1)").arg(list.sql);
+    const QString sql =
+        QStringLiteral(
+            "SELECT %1 FROM (%2) AS d "
+            "LEFT JOIN (SELECT id, min(mc) AS mc FROM jgmc GROUP BY id) AS j ON j.id = d.jg ORDER BY %3")
+            .arg(expressions.join(QStringLiteral(", ")), inner,
+                 orderBy.isEmpty() ? QStringLiteral("d.row_id") : orderBy + QStringLiteral(", d.row_id"));
+    return conn.exec(sql, list.values);
+}
+
+class Workbook {
+public:
+    explicit Workbook(const QString& path) : m_path(QFile::encodeName(path)) {
+        lxw_workbook_options options = {};
+        options.constant_memory = LXW_TRUE;
+        m_book = workbook_new_opt(m_path.constData(), &options);
+        if (!m_book) return;
+        m_sheet = workbook_add_worksheet(m_book, "sheet1");
+        m_date = workbook_add_format(m_book);
+        format_set_num_format(m_date, "yyyy-mm-dd");
+        m_amount = workbook_add_format(m_book);
+        format_set_num_format(m_amount, "0.00");
+    }
+    ~Workbook() {
+        if (m_book) workbook_close(m_book);
+    }
+    bool isOpen() const { return m_book && m_sheet; }
+
+    lxw_error writeTitles() {
+        lxw_col_t col = 0;
+        for (const SheetColumn& column : sheetColumns) {
+            const lxw_error e = worksheet_write_string(m_sheet, 0, col++, column.title, nullptr);
+            if (e != LXW_NO_ERROR) return e;
+        }
+        return LXW_NO_ERROR;
+    }
+
+    lxw_error writeRow(lxw_row_t row, const QSqlQuery& q) {
+        lxw_col_t col = 0;
+        for (const SheetColumn& column : sheetColumns) {
+            const QVariant value = q.value(int(col));
+            const lxw_error e = writeCell(row, col++, column.kind, value);
+            if (e != LXW_NO_ERROR) return e;
+        }
+        return LXW_NO_ERROR;
+    }
+
+    // Closes the workbook, which writes the file.
+    lxw_error close() {
+        const lxw_error e = workbook_close(m_book);
+        m_book = nullptr;
+        return e;
+    }
+
+private:
+    lxw_error writeCell(lxw_row_t row, lxw_col_t col, Kind kind, const QVariant& value) {
+        if (value.isNull() || !value.isValid()) return LXW_NO_ERROR;
+        switch (kind) {
+            case Kind::Text: {
+                // Codes, numbers and keys stay text: a number cell would drop their leading zeros.
+                const QByteArray text = value.toString().toUtf8();
+                if (text.isEmpty()) return LXW_NO_ERROR;
+                return worksheet_write_string(m_sheet, row, col, text.constData(), nullptr);
+            }
+            case Kind::Date: {
+                const QDateTime moment = dbvalue::parseDateTime(value);
+                if (!moment.isValid()) return LXW_NO_ERROR;
+                lxw_datetime dt = {moment.date().year(), moment.date().month(),  moment.date().day(),
+                                   moment.time().hour(), moment.time().minute(), double(moment.time().second())};
+                return worksheet_write_datetime(m_sheet, row, col, &dt, m_date);
+            }
+            case Kind::Amount:
+                return worksheet_write_number(m_sheet, row, col, value.toDouble(), m_amount);
+            case Kind::Number:
+                return worksheet_write_number(m_sheet, row, col, value.toDouble(), nullptr);
+        }
+        return LXW_NO_ERROR;
+    }
+
+    QByteArray m_path;
+    lxw_workbook* m_book = nullptr;
+    lxw_worksheet* m_sheet = nullptr;
+    lxw_format* m_date = nullptr;
+    lxw_format* m_amount = nullptr;
+};
+
+}  // namespace
+
+QString writeInvoiceWorkbook(Connection& conn, const SqlCondition& list, const QString& orderBy, const QString& path) {
+    const QFileInfo target(path);
+    if (target.isDir()) return folderTargetText(path);
+    const QDir folder = target.absoluteDir();
+    if (!folder.exists()) return QStringLiteral("文件夹 %1 不存在").arg(QDir::toNativeSeparators(folder.path()));
+    const QString scratch = folder.filePath(QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                            QStringLiteral(".xlsx"));
+    // libxlsxwriter opens its file only when it closes the workbook; a folder that refuses new
+    // files is told apart here, where the reason is still plain.
+    {
+        QFile probe(scratch);
+        if (!probe.open(QIODevice::WriteOnly))
+            return QStringLiteral("不能在文件夹 %1 中写入文件：%2")
+                .arg(QDir::toNativeSeparators(folder.path()), probe.errorString());
+        probe.close();
+    }
+
+    QString failure;
+    {
+        Workbook book(scratch);
+        if (!book.isOpen()) {
+            failure = QStringLiteral("不能创建Excel文件");
+        } else {
+            try {
+                QSqlQuery rows = listedRows(conn, list, orderBy);
+                lxw_error e = book.writeTitles();
+                for (lxw_row_t row = 1; e == LXW_NO_ERROR && rows.next(); ++row) e = book.writeRow(row, rows);
+                if (e == LXW_NO_ERROR) e = book.close();
+                if (e != LXW_NO_ERROR) failure = libraryError(e);
+            } catch (const DbError& e) {
+                failure = e.text();
+            }
+        }
+    }
+    // rename() replaces an earlier file in one step; until then it stays as it was.
+    if (failure.isEmpty() && std::rename(QFile::encodeName(scratch).constData(),
+                                         QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        failure = QStringLiteral("文件不能覆盖,请查看是否有其它程序正在操作此文件");
+    if (!failure.isEmpty()) QFile::remove(scratch);
+    return failure;
+}
+
+bool exportToExcel(Connection& conn, const SqlCondition& list, const QString& orderBy, const QString& folder) {
+    const QString proposed = folder.isEmpty() ? excelDefaultName : QDir(folder).filePath(excelDefaultName);
+    QString path = MessageService::instance().saveFileName(askCaption, proposed, excelFilter);
+    if (path.isEmpty()) return false;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xlsx");
+    const QFileInfo target(path);
+    if (target.isDir()) {
+        msg::error(askCaption, folderTargetText(path));
+        return false;
+    }
+    if (target.exists() && !msg::okCancel(askCaption, QStringLiteral("文件已存在，是否覆盖"))) return false;
+    const QString failure = writeInvoiceWorkbook(conn, list, orderBy, path);
+    if (!failure.isEmpty()) {
+        msg::error(askCaption, QStringLiteral("文件导出失败：") + failure);
+        return false;
+    }
+    msg::info(doneCaption, QStringLiteral("文件成功导出"));
+    return true;
+}
+
+}  // namespace query

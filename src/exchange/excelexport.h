@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include "sqlcondition.h"
+
+class Connection;
+
+// The query window's Excel export: the listed invoices into a workbook with one sheet "sheet1",
+// written row by row so that a list of any length needs the same memory.
+namespace query {
+
+inline const QString excelDefaultName = QStringLiteral("增值税进项数据.xlsx");
+inline const QString excelFilter = QStringLiteral("EXCEL(*.xlsx)");
+
+// Writes the rows of the list in the given order to path. The workbook is written under a
+// temporary name in the target's folder and renamed over the target once complete, so a failure
+// leaves no partial file and any earlier file as it was. Returns the reason of a failure, empty on
+// success. Throws nothing.
+QString writeInvoiceWorkbook(Connection& conn, const SqlCondition& list, const QString& orderBy, const QString& path);
+
+// 导出为EXCEL: the save dialog (starting in folder), the overwrite question, the workbook and the
+// messages. True when the file was written.
+bool exportToExcel(Connection& conn, const SqlCondition& list, const QString& orderBy, const QString& folder);
+
+}  // namespace query

@@ -1,0 +1,258 @@
+// The Excel export: what the workbook holds (read back from the package) and the dialogs and
+// messages around writing it.
+#include <unistd.h>
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QXmlStreamReader>
+
+#include "excelexport.h"
+#include "invoicefile.h"
+#include "querylist.h"
+
+using namespace query;
+
+namespace {
+
+// One entry of a ZIP package; empty when it is missing.
+QByteArray zipEntry(const QString& path, const char* name) {
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive) return {};
+    QByteArray data;
+    zip_stat_t stat;
+    if (zip_stat(archive, name, 0, &stat) == 0) {
+        if (zip_file_t* file = zip_fopen(archive, name, 0)) {
+            data.resize(qsizetype(stat.size));
+            if (zip_fread(file, data.data(), stat.size) != zip_int64_t(stat.size)) data.clear();
+            zip_fclose(file);
+        }
+    }
+    zip_close(archive);
+    return data;
+}
+
+struct Cell {
+    QString type;  // the cell's t attribute: "inlineStr", "s", "str" or empty for a number
+    QString text;  // string or number as written
+    bool styled = false;
+};
+
+// The cells of the first sheet by reference ("A1"), strings resolved.
+QMap<QString, Cell> sheetCells(const QString& path) {
+    QStringList shared;
+    QXmlStreamReader strings(zipEntry(path, "xl/sharedStrings.xml"));
+    while (strings.readNextStartElement() || !strings.atEnd()) {
+        if (strings.isStartElement() && strings.name() == QLatin1String("si"))
+            shared << QString();
+        else if (strings.isStartElement() && strings.name() == QLatin1String("t"))
+            shared.last() += strings.readElementText();
+        else if (!strings.isStartElement())
+            strings.readNext();
+    }
+    QMap<QString, Cell> cells;
+    QXmlStreamReader sheet(zipEntry(path, "xl/worksheets/sheet1.xml"));
+    QString ref;
+    while (!sheet.atEnd()) {
+        sheet.readNext();
+        if (!sheet.isStartElement()) continue;
+        if (sheet.name() == QLatin1String("c")) {
+            ref = sheet.attributes().value(QLatin1String("r")).toString();
+            cells[ref].type = sheet.attributes().value(QLatin1String("t")).toString();
+            cells[ref].styled = sheet.attributes().hasAttribute(QLatin1String("s"));
+        } else if (sheet.name() == QLatin1String("v") || sheet.name() == QLatin1String("t")) {
+            Cell& cell = cells[ref];
+            cell.text = sheet.readElementText();
+            if (cell.type == QLatin1String("s")) cell.text = shared.value(cell.text.toInt());
+        }
+    }
+    return cells;
+}
+
+QString serialOf(QDate day) {
+    return QString::number(QDate(1899, 12, 30).daysTo(day));
+}
+
+class ExcelExportTest : public InvoiceFileTest {
+protected:
+    void SetUp() override {
+        InvoiceFileTest::SetUp();
+        add({.fphm = "00000001",
+             .fpdm = "0100261130",
+             .sy = "2611000101A01010",
+             .jg = "06",
+             .kprq = "2026-11-02",
+             .rzrq = "2026-11-05",
+             .csrq = "2026-12-01",
+             .xfdjh = "010101123456788",
+             .jhjje = 1000.5,
+             .jhjse = 170.09,
+             .sl = 17});
+        // A result code without a name in jgmc.
+        add({.fphm = "00000002",
+             .sy = "2611000102A01010",
+             .jg = "05",
+             .kprq = "2026-11-03",
+             .rzrq = "2026-11-06",
+             .csrq = "2026-12-01",
+             .jhjje = 0.1,
+             .jhjse = 0.01,
+             .sl = 11,
+             .rq = "2026-12-10"});
+        add({.fphm = "00000003", .sy = "2611000103A01010", .jg = "00"});
+        list.runQuery({});
+        list.setResultClass(ResultClass::All);
+        target = folder.file(QStringLiteral("out/") + excelDefaultName);
+        QDir(folder.path()).mkpath(QStringLiteral("out"));
+    }
+
+    QList<ScriptedMessageService::Shown> messageBoxes() {
+        QList<ScriptedMessageService::Shown> boxes;
+        for (const auto& shown : messages.shown())
+            if (shown.kind == ScriptedMessageService::Shown::Message) boxes << shown;
+        return boxes;
+    }
+
+    QueryList list;
+    QString target;
+};
+
+TEST_F(ExcelExportTest, SheetHoldsEveryListedInvoiceWithTextCodesDatesAndNumbers) {
+    ASSERT_TRUE(list.sortBy(indexKeyColumn));  // descending
+    ASSERT_EQ(writeInvoiceWorkbook(conn, list.listCondition(), list.orderBy(), target), QString());
+
+    EXPECT_TRUE(zipEntry(target, "xl/workbook.xml").contains("name=\"sheet1\""));
+    const QMap<QString, Cell> cells = sheetCells(target);
+    const char* titles[] = {"入帐日期", "开票日期", "发票代码", "发票号码", "索引",     "销方登记号",
+                            "金额",     "税额",     "税率",     "抄税日期", "认证日期", "认证结果"};
+    for (int i = 0; i < 12; ++i) {
+        const QString ref = QChar('A' + i) + QStringLiteral("1");
+        EXPECT_EQ(cells.value(ref).text, QString::fromUtf8(titles[i])) << ref.toStdString();
+    }
+    // Rows in the list's order.
+    const auto expectText = [&](const char* ref, const char* text) {
+        const Cell cell = cells.value(QLatin1String(ref));
+        EXPECT_FALSE(cell.type.isEmpty()) << ref << " is a number";
+        EXPECT_EQ(cell.text, QString::fromUtf8(text)) << ref;
+    };
+    const auto expectNumber = [&](const char* ref, const QString& value, bool styled) {
+        const Cell cell = cells.value(QLatin1String(ref));
+        EXPECT_TRUE(cell.type.isEmpty()) << ref << " is text";
+        EXPECT_EQ(cell.text, value) << ref;
+        EXPECT_EQ(cell.styled, styled) << ref;
+    };
+    expectText("C2", "1100261130");
+    expectText("D2", "00000003");
+    expectText("L2", "认证通过");
+    expectText("C3", "1100261130");
+    expectText("D3", "00000002");
+    expectText("E3", "2611000102A01010");
+    expectNumber("G3", QStringLiteral("0.1"), true);
+    expectNumber("I3", QStringLiteral("11"), false);
+    expectNumber("K3", serialOf({2026, 12, 10}), true);
+    EXPECT_FALSE(cells.contains(QStringLiteral("L3")));  // no name for "05": the cell stays empty
+    expectNumber("A4", serialOf({2026, 11, 5}), true);
+    expectNumber("B4", serialOf({2026, 11, 2}), true);
+    expectText("C4", "0100261130");
+    expectText("D4", "00000001");
+    expectText("F4", "010101123456788");
+    expectNumber("G4", QStringLiteral("1000.5"), true);
+    expectNumber("H4", QStringLiteral("170.09"), true);
+    expectNumber("J4", serialOf({2026, 12, 1}), true);
+    EXPECT_FALSE(cells.contains(QStringLiteral("K4")));
+    expectText("L4", "待认证");
+    EXPECT_FALSE(cells.contains(QStringLiteral("A5")));
+    // Nothing left beside the file.
+    EXPECT_EQ(QDir(folder.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{excelDefaultName});
+}
+
+TEST_F(ExcelExportTest, ExportAsksBeforeReplacingAndReportsTheOutcome) {
+    struct Case {
+        const char* name;
+        bool existing;
+        const char* chosen;  // relative to the folder "out", "" cancels the dialog
+        QList<MsgAnswer> answers;
+        bool written;
+        QStringList texts;
+    };
+    const QString replace = QStringLiteral("文件已存在，是否覆盖");
+    const QString done = QStringLiteral("文件成功导出");
+    const QList<Case> cases = {
+        {"dialog cancelled", false, "", {}, false, {}},
+        {"new file", false, "增值税进项数据.xlsx", {}, true, {done}},
+        {"name without suffix", false, "增值税进项数据", {}, true, {done}},
+        {"existing file kept", true, "增值税进项数据.xlsx", {MsgAnswer::Cancel}, false, {replace}},
+        {"existing file replaced", true, "增值税进项数据.xlsx", {MsgAnswer::Ok}, true, {replace, done}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        if (c.existing) {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("earlier");
+        }
+        messages.clear();
+        messages.answerPath(*c.chosen ? folder.file(QStringLiteral("out/") + QString::fromUtf8(c.chosen)) : QString());
+        for (MsgAnswer a : c.answers) messages.answer(a);
+        EXPECT_EQ(exportToExcel(conn, list.listCondition(), list.orderBy(), folder.file(QStringLiteral("out"))),
+                  c.written);
+        QStringList texts;
+        for (const auto& box : messageBoxes()) texts << box.text;
+        EXPECT_EQ(texts, c.texts);
+        if (c.written) {
+            EXPECT_EQ(messageBoxes().last().caption, QStringLiteral("导出为EXCEL"));
+            EXPECT_EQ(messageBoxes().last().icon, MsgIcon::Information);
+            EXPECT_EQ(sheetCells(target).value(QStringLiteral("A1")).text, QStringLiteral("入帐日期"));
+        } else if (c.existing) {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), QByteArray("earlier"));
+        } else {
+            EXPECT_FALSE(QFile::exists(target));
+        }
+        if (!c.answers.isEmpty()) {
+            EXPECT_EQ(messageBoxes().first().caption, QStringLiteral("导出为Excel"));
+        }
+        EXPECT_EQ(messages.shown().first().kind, ScriptedMessageService::Shown::SaveFile);
+    }
+}
+
+TEST_F(ExcelExportTest, AFolderOrAnUnwritableFolderIsRefusedClearly) {
+    const QString folderTarget = folder.file(QStringLiteral("out/是文件夹.xlsx"));
+    ASSERT_TRUE(QDir().mkpath(folderTarget));
+    messages.answerPath(folderTarget);
+    EXPECT_FALSE(exportToExcel(conn, list.listCondition(), list.orderBy(), QString()));
+    ASSERT_EQ(messageBoxes().size(), 1);
+    EXPECT_EQ(messageBoxes().first().caption, QStringLiteral("导出为Excel"));
+    EXPECT_EQ(messageBoxes().first().icon, MsgIcon::Error);
+    EXPECT_TRUE(messageBoxes().first().text.contains(QStringLiteral("是一个文件夹")))
+        << messages.texts().join("|").toStdString();
+    EXPECT_TRUE(QFileInfo(folderTarget).isDir());
+
+    // /proc takes no new file from anyone; a folder without write permission does the same for an
+    // operator who is not the superuser.
+    QStringList unwritable{QStringLiteral("/proc")};
+    const QString locked = folder.file(QStringLiteral("locked"));
+    QDir().mkpath(locked);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (geteuid() != 0) unwritable << locked;
+    for (const QString& place : unwritable) {
+        SCOPED_TRACE(place.toStdString());
+        messages.clear();
+        messages.answerPath(QDir(place).filePath(excelDefaultName));
+        EXPECT_FALSE(exportToExcel(conn, list.listCondition(), list.orderBy(), QString()));
+        ASSERT_EQ(messageBoxes().size(), 1);
+        EXPECT_EQ(messageBoxes().first().icon, MsgIcon::Error);
+        EXPECT_TRUE(messageBoxes().first().text.contains(QStringLiteral("不能在文件夹")))
+            << messageBoxes().first().text.toStdString();
+        EXPECT_FALSE(QFile::exists(QDir(place).filePath(excelDefaultName)));
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(QDir(locked).isEmpty());
+}
+
+}  // namespace
