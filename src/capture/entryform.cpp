@@ -27,9 +27,12 @@ StoreRequest storeRequestOf(const EntryForm& form, const QDate& today) {
     e.buyerId = f.buyerId;
     e.sellerId = f.sellerId;
     // The date is read as its check has read it: a year of one or two digits is in this century.
-    e.issueDate = (form.origin == StoreOrigin::Review ? invoicecheck::reviewDate(f.year, f.month, f.day, today)
-                                                      : invoicecheck::parseSlashDate(f.dateText, today, false))
-                      .value_or(QDate());
+    // The correction window's picker gives the date itself.
+    e.issueDate = f.pickerDate.isValid()
+                      ? f.pickerDate
+                      : (form.origin == StoreOrigin::Review ? invoicecheck::reviewDate(f.year, f.month, f.day, today)
+                                                            : invoicecheck::parseSlashDate(f.dateText, today, false))
+                            .value_or(QDate());
     e.barcodeMode = f.barcodeMode;
     if (e.barcodeMode) {
         e.cipher = f.barcodeCipher.trimmed();

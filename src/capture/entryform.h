@@ -9,7 +9,8 @@
 
 // From an entry window's texts to the store request. Every window that stores an invoice (the
 // review window, the manual entry window) collects its controls into an EntryForm and builds its
-// request here, so that the store receives what the checks have read.
+// request here, so that the store receives what the checks have read; the correction window reads
+// its corrected values the same way.
 namespace capture {
 
 struct EntryForm {
