@@ -26,11 +26,21 @@ struct SheetColumn {
     const char* expression;
     Kind kind;
 };
+// Dates leave SQL as spreadsheet serial numbers, days since 1899-12-30 (julian day 2415018.5):
+// reading each as a QDateTime here would cost more than writing the whole row.
 const SheetColumn sheetColumns[] = {
-    {"入帐日期", "d.rzrq", Kind::Date}, {"开票日期", "d.kprq", Kind::Date}, {"发票代码", "d.fpdm", Kind::Text},
-    {"发票号码", "d.fphm", Kind::Text}, {"索引", "d.sy", Kind::Text},       {"销方登记号", "d.xfdjh", Kind::Text},
-    {"金额", "d.jhjje", Kind::Amount},  {"税额", "d.jhjse", Kind::Amount},  {"税率", "d.sl", Kind::Number},
-    {"抄税日期", "d.csrq", Kind::Date}, {"认证日期", "d.rq", Kind::Date},   {"认证结果", "j.mc", Kind::Text},
+    {"入帐日期", "julianday(replace(d.rzrq, '/', '-')) - 2415018.5", Kind::Date},
+    {"开票日期", "julianday(replace(d.kprq, '/', '-')) - 2415018.5", Kind::Date},
+    {"发票代码", "d.fpdm", Kind::Text},
+    {"发票号码", "d.fphm", Kind::Text},
+    {"索引", "d.sy", Kind::Text},
+    {"销方登记号", "d.xfdjh", Kind::Text},
+    {"金额", "d.jhjje", Kind::Amount},
+    {"税额", "d.jhjse", Kind::Amount},
+    {"税率", "d.sl", Kind::Number},
+    {"抄税日期", "julianday(replace(d.csrq, '/', '-')) - 2415018.5", Kind::Date},
+    {"认证日期", "julianday(replace(d.rq, '/', '-')) - 2415018.5", Kind::Date},
+    {"认证结果", "j.mc", Kind::Text},
 };
 
 // A folder chosen as the target would otherwise be "replaced" by the rename.
@@ -113,13 +123,8 @@ private:
                 if (text.isEmpty()) return LXW_NO_ERROR;
                 return worksheet_write_string(m_sheet, row, col, text.constData(), nullptr);
             }
-            case Kind::Date: {
-                const QDateTime moment = dbvalue::parseDateTime(value);
-                if (!moment.isValid()) return LXW_NO_ERROR;
-                lxw_datetime dt = {moment.date().year(), moment.date().month(),  moment.date().day(),
-                                   moment.time().hour(), moment.time().minute(), double(moment.time().second())};
-                return worksheet_write_datetime(m_sheet, row, col, &dt, m_date);
-            }
+            case Kind::Date:
+                return worksheet_write_number(m_sheet, row, col, value.toDouble(), m_date);
             case Kind::Amount:
                 return worksheet_write_number(m_sheet, row, col, value.toDouble(), m_amount);
             case Kind::Number:
