@@ -30,9 +30,10 @@ CREATE TABLE dktemp (
 );
 CREATE INDEX dktemp_sy ON dktemp (sy);
 CREATE INDEX dktemp_fpdm_fphm ON dktemp (fpdm, fphm);
-CREATE INDEX dktemp_csrq ON dktemp (csrq);
+-- The index key after each date orders a list sorted by that date without a sort of its own.
+CREATE INDEX dktemp_csrq_sy ON dktemp (csrq, sy);
 -- Covers the month statistics, which run after every stored invoice.
-CREATE INDEX dktemp_rzrq ON dktemp (rzrq, jg, ybs, jhjje, jhjse);
+CREATE INDEX dktemp_rzrq_sy ON dktemp (rzrq, sy, jg, ybs, jhjje, jhjse);
 
 CREATE TABLE dkdatain (
   sy     VARCHAR(31) COLLATE NOCASE,

@@ -186,6 +186,26 @@ void upgradeInvoiceTables(const QString& file, bool stagingFirst) {
     for (const QString& table : tables) fixMemoColumn(table, file, QStringLiteral("mw"));
 }
 
+// The date indexes of earlier layouts lacked the index key after the date, which left a list sorted
+// by entry or copy-tax date to sort a million keys itself. Checked by name at every upgrade: the
+// layout number already stands for the repair of the earliest keys, which must not be skipped.
+void upgradeDateIndexes(const QString& file) {
+    Connection conn(QStringLiteral("con_Updata_DataBase"));
+    if (!conn.open(file)) return;
+    try {
+        inTransaction(conn, [&] {
+            conn.exec(QStringLiteral("DROP INDEX IF EXISTS dktemp_csrq"));
+            conn.exec(QStringLiteral("DROP INDEX IF EXISTS dktemp_rzrq"));
+            conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS dktemp_csrq_sy ON dktemp (csrq, sy)"));
+            conn.exec(QStringLiteral(
+                "CREATE INDEX IF NOT EXISTS dktemp_rzrq_sy ON dktemp (rzrq, sy, jg, ybs, jhjje, jhjse)"));
+        });
+    } catch (const DbError&) {
+        // Indexes only make lists faster; a file that refuses them works as it is.
+    }
+    conn.close();
+}
+
 void markCurrent(const QString& file) {
     Connection conn(QStringLiteral("con_Updata_DataBase"));
     if (!conn.open(file)) return;
@@ -204,6 +224,7 @@ void upgradeTemplates(const QString& appPath) {
     const QString templateFile = QDir(appPath).filePath(QStringLiteral("mfcbuild.dll"));
     const QString systemFile = QDir(appPath).filePath(QStringLiteral("Mfcqv.dll"));
     upgradeInvoiceTables(templateFile, true);
+    upgradeDateIndexes(templateFile);
     fixTextColumn(QStringLiteral("qvsys"), systemFile, QStringLiteral("nsdjh"));
     fixTextColumn(QStringLiteral("pass"), systemFile, QStringLiteral("f_pos"));
     markCurrent(templateFile);
@@ -211,6 +232,7 @@ void upgradeTemplates(const QString& appPath) {
 
 void upgradeDataFile(const QString& file) {
     upgradeInvoiceTables(file, false);
+    upgradeDateIndexes(file);
     markCurrent(file);
 }
 

@@ -130,6 +130,32 @@ TEST_F(Upgrades, CurrentLayoutIsLeftAlone) {
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
+TEST_F(Upgrades, DateIndexesOfEarlierFilesGainTheIndexKey) {
+    TestProgramFolder folder;
+    const QString file = folder.file(QStringLiteral("data/110101123456789.dat"));
+    ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuild.dll")), file));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(makeSqliteFile(
+        file, {QStringLiteral("DROP INDEX dktemp_csrq_sy"), QStringLiteral("DROP INDEX dktemp_rzrq_sy"),
+               QStringLiteral("CREATE INDEX dktemp_csrq ON dktemp (csrq)"),
+               QStringLiteral("CREATE INDEX dktemp_rzrq ON dktemp (rzrq, jg, ybs, jhjje, jhjse)"),
+               QStringLiteral("INSERT INTO dktemp (fpdm, fphm, sy, csrq, rzrq) VALUES ('1100261130', '00000001', "
+                              "'2612000101A01010', '2027-01-01 00:00:00', '2026-12-01 00:00:00')"),
+               QStringLiteral("PRAGMA user_version = 1")}));
+    const QString indexes = QStringLiteral(
+        "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+        "'dktemp' ORDER BY name)");
+    for (int run = 0; run < 2; ++run) {
+        dbmaintenance::upgradeDataFile(file);
+        EXPECT_EQ(sqliteScalar(file, indexes).toString(),
+                  QStringLiteral("dktemp_csrq_sy dktemp_fpdm_fphm dktemp_rzrq_sy dktemp_sy"));
+    }
+    EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT fphm FROM dktemp")).toString(), QStringLiteral("00000001"));
+    // The layout number keeps telling whether the earliest keys were repaired.
+    EXPECT_EQ(sqliteScalar(file, QStringLiteral("PRAGMA user_version")).toInt(), 1);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
 TEST_F(Upgrades, UnreadableFileOrMissingTableShowsTheConnectionError) {
     const QString junk = dir.filePath(QStringLiteral("junk.dat"));
     QFile f(junk);
