@@ -1,0 +1,145 @@
+// Data paths of the query window at up to 1M stored invoices:
+//   cmake -B build -DBUILD_BENCHMARKS=ON && cmake --build build --target bench_exchange && build/bench/bench_exchange
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "connection.h"
+#include "dataset.h"
+#include "excelexport.h"
+#include "querylist.h"
+#include "querysort.h"
+
+namespace {
+
+// A data file with n invoices over two years of entry dates, 1,000 invoice codes and the four
+// result codes in turn.
+struct Fixture {
+    explicit Fixture(int n) : path(dir.filePath(QStringLiteral("bench.dat"))), conn(QStringLiteral("bench")) {
+        QFile::copy(QStringLiteral(STAGED_APP_DIR "/mfcbuild.dll"), path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        conn.open(path);
+        conn.exec(
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "INSERT INTO dktemp (fpdm, fphm, sy, jg, ybs, jhjje, jhjse, sl, rzrq, kprq, csrq, rq, xfdjh, nsdjh, "
+                "mw, dklb, dnbh) "
+                "SELECT printf('%010d', i % 1000), printf('%08d', i), "
+                "printf('2612%04d%02dA0%04d', i / 25, i % 25 + 1, i % 10000), "
+                "CASE i % 4 WHEN 0 THEN '06' WHEN 1 THEN '02' WHEN 2 THEN '00' ELSE '01' END, i % 2, "
+                "(i % 100000) * 1.25, (i % 100000) * 0.17, 17, "
+                "strftime('%Y-%m-%d 00:00:00', '2026-12-12', printf('-%d days', i % 730)), "
+                "strftime('%Y-%m-%d 00:00:00', '2026-12-12', printf('-%d days', (i * 7) % 900)), "
+                "'2027-01-01 00:00:00', NULL, printf('1101011%08d', i % 5000), '110101123456789', "
+                "printf('%084d', i), '1', '01' FROM n"),
+            {n});
+    }
+    QTemporaryDir dir;
+    QString path;
+    Connection conn;
+};
+
+Fixture& fixture(int n) {
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    auto& f = fixtures[n];
+    if (!f) f = std::make_unique<Fixture>(n);
+    return *f;
+}
+
+constexpr int screenRows = 40;
+
+// The query button with one text filter: the list opened in the shared result set, one screen read.
+void FilterAndShow(benchmark::State& state, query::Filters filters) {
+    Fixture& f = fixture(int(state.range(0)));
+    DataSet invoices(QStringLiteral("dd_dktemp"), &f.conn);
+    query::QueryList list;
+    list.runQuery(filters);
+    for (auto _ : state) {
+        list.show(invoices);
+        for (int i = 0; i < screenRows && !invoices.eof(); ++i, invoices.next())
+            benchmark::DoNotOptimize(invoices.value(QStringLiteral("fphm")));
+        state.counters["rows"] = invoices.recordCount();
+    }
+}
+BENCHMARK_CAPTURE(FilterAndShow, by_code, query::Filters{.code = QStringLiteral("0000000123")})
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilterAndShow, by_number, query::Filters{.number = QStringLiteral("0012345")})
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+void SumFamt(benchmark::State& state) {
+    Fixture& f = fixture(int(state.range(0)));
+    query::QueryList list;
+    list.runQuery({});
+    for (auto _ : state) benchmark::DoNotOptimize(query::totalsOf(f.conn, list.listCondition()));
+}
+BENCHMARK(SumFamt)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void SumFamtOfAClass(benchmark::State& state) {
+    Fixture& f = fixture(int(state.range(0)));
+    query::QueryList list;
+    list.runQuery({.code = QStringLiteral("00000001")});
+    list.setResultClass(query::ResultClass::Awaiting);
+    for (auto _ : state) benchmark::DoNotOptimize(query::totalsOf(f.conn, list.listCondition()));
+}
+BENCHMARK(SumFamtOfAClass)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A click on a column title, then the first screen of the list in that order.
+void SortFirstScreen(benchmark::State& state) {
+    Fixture& f = fixture(1000000);
+    const int column = int(state.range(0));
+    query::SortState sort;
+    sort.click(column);
+    state.SetLabel(query::gridColumns().at(column).field);
+    for (auto _ : state) {
+        QSqlQuery q = f.conn.exec(QStringLiteral("SELECT rowid, * FROM dktemp ORDER BY %1, rowid LIMIT %2")
+                                      .arg(sort.orderBy())
+                                      .arg(screenRows));
+        while (q.next()) benchmark::DoNotOptimize(q.value(0));
+    }
+}
+BENCHMARK(SortFirstScreen)->DenseRange(0, 15)->Unit(benchmark::kMillisecond);
+
+// The same click as the window makes it: the whole list reopened in the new order, one screen read.
+void SortAndShow(benchmark::State& state) {
+    Fixture& f = fixture(1000000);
+    const int column = int(state.range(0));
+    DataSet invoices(QStringLiteral("dd_dktemp"), &f.conn);
+    query::QueryList list;
+    list.runQuery({});
+    list.sortBy(column);
+    state.SetLabel(query::gridColumns().at(column).field);
+    for (auto _ : state) {
+        list.show(invoices);
+        for (int i = 0; i < screenRows; ++i, invoices.next())
+            benchmark::DoNotOptimize(invoices.value(QStringLiteral("fphm")));
+    }
+}
+BENCHMARK(SortAndShow)->Arg(0)->Arg(1)->Arg(4)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);
+
+void ExcelExport(benchmark::State& state) {
+    Fixture& f = fixture(int(state.range(0)));
+    query::QueryList list;
+    list.runQuery({});
+    const QString target = f.dir.filePath(QStringLiteral("out.xlsx"));
+    for (auto _ : state) {
+        const QString failure = query::writeInvoiceWorkbook(f.conn, list.listCondition(), list.orderBy(), target);
+        if (!failure.isEmpty()) state.SkipWithError(failure.toStdString().c_str());
+    }
+    state.counters["bytes"] = double(QFileInfo(target).size());
+}
+BENCHMARK(ExcelExport)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
