@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUuid>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "connection.h"
 #include "messageservice.h"
@@ -46,6 +48,10 @@ const SheetColumn sheetColumns[] = {
 // A folder chosen as the target would otherwise be "replaced" by the rename.
 QString folderTargetText(const QString& path) {
     return QStringLiteral("%1 是一个文件夹，请输入文件名").arg(QDir::toNativeSeparators(path));
+}
+
+QString writeFailedText(const QString& reason) {
+    return QStringLiteral("Excel文件写入失败：") + reason;
 }
 
 QString libraryError(lxw_error error) {
@@ -163,23 +169,26 @@ QString writeInvoiceWorkbook(Connection& conn, const SqlCondition& list, const Q
     {
         Workbook book(scratch);
         if (!book.isOpen()) {
-            failure = QStringLiteral("不能创建Excel文件");
+            failure = writeFailedText(QStringLiteral("不能创建工作簿"));
         } else {
             try {
                 QSqlQuery rows = listedRows(conn, list, orderBy);
                 lxw_error e = book.writeTitles();
                 for (lxw_row_t row = 1; e == LXW_NO_ERROR && rows.next(); ++row) e = book.writeRow(row, rows);
                 if (e == LXW_NO_ERROR) e = book.close();
-                if (e != LXW_NO_ERROR) failure = libraryError(e);
+                if (e != LXW_NO_ERROR) failure = writeFailedText(libraryError(e));
             } catch (const DbError& e) {
-                failure = e.text();
+                failure = writeFailedText(e.text());
             }
         }
     }
     // rename() replaces an earlier file in one step; until then it stays as it was.
     if (failure.isEmpty() && std::rename(QFile::encodeName(scratch).constData(),
-                                         QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        failure = QStringLiteral("文件不能覆盖,请查看是否有其它程序正在操作此文件");
+                                         QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        const int error = errno;
+        failure = target.exists() ? QStringLiteral("文件不能删除,请查看是否有其它程序正在操作此文件")
+                                  : writeFailedText(QString::fromLocal8Bit(std::strerror(error)));
+    }
     if (!failure.isEmpty()) QFile::remove(scratch);
     return failure;
 }
@@ -197,7 +206,7 @@ bool exportToExcel(Connection& conn, const SqlCondition& list, const QString& or
     if (target.exists() && !msg::okCancel(askCaption, QStringLiteral("文件已存在，是否覆盖"))) return false;
     const QString failure = writeInvoiceWorkbook(conn, list, orderBy, path);
     if (!failure.isEmpty()) {
-        msg::error(askCaption, QStringLiteral("文件导出失败：") + failure);
+        msg::error(askCaption, failure);
         return false;
     }
     msg::info(doneCaption, QStringLiteral("文件成功导出"));
