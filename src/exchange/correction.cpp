@@ -5,6 +5,7 @@
 #include "dataset.h"
 #include "entryform.h"
 #include "messageservice.h"
+#include "money.h"
 
 namespace correction {
 
@@ -58,6 +59,10 @@ UpdateOutcome update(DataSet& invoices, const invoicecheck::InvoiceFields& shown
     const int row = invoices.recNo();
     const QString mw = cipherToStore(invoices.valueAt(row, QStringLiteral("mw")).toString(),
                                      invoices.valueAt(row, QStringLiteral("hzfw")).toString(), entry.cipher);
+    const auto differs = [&](const char* field, double value) {
+        return money::fenOfYuan(invoices.valueAt(row, QLatin1String(field)).toDouble()) != money::fenOfYuan(value);
+    };
+    const bool sumsChanged = differs("jhjje", entry.amount) || differs("jhjse", entry.tax);
     try {
         if (invoices.state() == DataSet::State::Browse) invoices.edit();
         invoices.setValue(QStringLiteral("fpdm"), entry.code);
@@ -74,7 +79,7 @@ UpdateOutcome update(DataSet& invoices, const invoicecheck::InvoiceFields& shown
         invoices.cancel();
         return {UpdateResult::SaveFailed, {}};
     }
-    return {};
+    return {UpdateResult::Updated, {}, sumsChanged};
 }
 
 bool deleteCurrent(DataSet& invoices, const query::LogWriter& log) {

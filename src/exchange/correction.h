@@ -52,6 +52,8 @@ enum class UpdateResult {
 struct UpdateOutcome {
     UpdateResult result = UpdateResult::Updated;
     invoicecheck::CheckOutcome check;
+    // The stored amount or tax changed: the query totals and the month statistics no longer hold.
+    bool sumsChanged = false;
 };
 
 // 更新(&O): checks the shown values with the correction profile, refuses a code and number stored

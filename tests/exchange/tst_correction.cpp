@@ -148,7 +148,9 @@ TEST_F(CorrectionTest, AnUnchangedUpdateKeepsTheStoredCipherAndRate) {
         SCOPED_TRACE(c.name);
         const QString number = QStringLiteral("0000000%1").arg(++n);
         ASSERT_TRUE(invoices->locate(QStringLiteral("fphm"), number));
-        EXPECT_EQ(runUpdate(shown()).result, UpdateResult::Updated);
+        const UpdateOutcome outcome = runUpdate(shown());
+        EXPECT_EQ(outcome.result, UpdateResult::Updated);
+        EXPECT_FALSE(outcome.sumsChanged);
         EXPECT_EQ(stored(QStringLiteral("mw"), number).toString(), c.mw);
         EXPECT_DOUBLE_EQ(stored(QStringLiteral("sl"), number).toDouble(), c.rate);
         EXPECT_DOUBLE_EQ(stored(QStringLiteral("jhjse"), number).toDouble(), 10.0 * c.rate);
@@ -173,7 +175,9 @@ TEST_F(CorrectionTest, ChangedValuesAreWrittenAsShown) {
     f.tax = QStringLiteral("260.01");
     f.rateText = QStringLiteral("13");
     f.number = QStringLiteral("00000009");
-    EXPECT_EQ(runUpdate(f).result, UpdateResult::Updated);
+    const UpdateOutcome outcome = runUpdate(f);
+    EXPECT_EQ(outcome.result, UpdateResult::Updated);
+    EXPECT_TRUE(outcome.sumsChanged);
     const QString number = QStringLiteral("00000009");
     EXPECT_EQ(stored(QStringLiteral("mw"), number).toString(), QString(84, QLatin1Char('0')));
     EXPECT_EQ(stored(QStringLiteral("kprq"), number).toString(), QStringLiteral("2026-11-21 00:00:00"));
