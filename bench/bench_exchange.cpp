@@ -122,18 +122,39 @@ void SortAndShow(benchmark::State& state) {
 }
 BENCHMARK(SortAndShow)->Arg(0)->Arg(1)->Arg(4)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);
 
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
+double statusKb(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').value(0).toDouble();
+    return 0;
+}
+
+// Resets the peak resident size, so VmHWM tells the peak of what follows.
+void resetPeakMemory() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
 void ExcelExport(benchmark::State& state) {
     Fixture& f = fixture(int(state.range(0)));
     query::QueryList list;
     list.runQuery({});
     const QString target = f.dir.filePath(QStringLiteral("out.xlsx"));
+    double growthKb = 0;
     for (auto _ : state) {
+        resetPeakMemory();
+        const double before = statusKb("VmRSS:");
         const QString failure = query::writeInvoiceWorkbook(f.conn, list.listCondition(), list.orderBy(), target);
         if (!failure.isEmpty()) state.SkipWithError(failure.toStdString().c_str());
+        growthKb = qMax(growthKb, statusKb("VmHWM:") - before);
     }
     state.counters["bytes"] = double(QFileInfo(target).size());
+    // Rows are written one at a time: the peak stays near the memory of one row, whatever the count.
+    state.counters["peak_growth_MB"] = growthKb / 1024;
 }
-BENCHMARK(ExcelExport)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ExcelExport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
