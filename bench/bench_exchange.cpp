@@ -43,8 +43,11 @@ struct Fixture {
     Connection conn;
 };
 
+// Emptied before the application object goes: a connection closed after it crashes the exit and
+// leaves the data files behind.
+std::map<int, std::unique_ptr<Fixture>> fixtures;
+
 Fixture& fixture(int n) {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
     auto& f = fixtures[n];
     if (!f) f = std::make_unique<Fixture>(n);
     return *f;
@@ -162,5 +165,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    fixtures.clear();
     return 0;
 }

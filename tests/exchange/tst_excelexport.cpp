@@ -44,13 +44,11 @@ struct Cell {
 QMap<QString, Cell> sheetCells(const QString& path) {
     QStringList shared;
     QXmlStreamReader strings(zipEntry(path, "xl/sharedStrings.xml"));
-    while (strings.readNextStartElement() || !strings.atEnd()) {
-        if (strings.isStartElement() && strings.name() == QLatin1String("si"))
-            shared << QString();
-        else if (strings.isStartElement() && strings.name() == QLatin1String("t"))
-            shared.last() += strings.readElementText();
-        else if (!strings.isStartElement())
-            strings.readNext();
+    while (!strings.atEnd()) {
+        strings.readNext();
+        if (!strings.isStartElement()) continue;
+        if (strings.name() == QLatin1String("si")) shared << QString();
+        if (strings.name() == QLatin1String("t") && !shared.isEmpty()) shared.last() += strings.readElementText();
     }
     QMap<QString, Cell> cells;
     QXmlStreamReader sheet(zipEntry(path, "xl/worksheets/sheet1.xml"));
@@ -124,6 +122,8 @@ TEST_F(ExcelExportTest, SheetHoldsEveryListedInvoiceWithTextCodesDatesAndNumbers
     ASSERT_EQ(writeInvoiceWorkbook(conn, list.listCondition(), list.orderBy(), target), QString());
 
     EXPECT_TRUE(zipEntry(target, "xl/workbook.xml").contains("name=\"sheet1\""));
+    EXPECT_TRUE(zipEntry(target, "xl/sharedStrings.xml").isEmpty());
+    EXPECT_TRUE(zipEntry(target, "xl/styles.xml").contains("formatCode=\"yyyy-mm-dd\""));
     const QMap<QString, Cell> cells = sheetCells(target);
     const char* titles[] = {"入帐日期", "开票日期", "发票代码", "发票号码", "索引",     "销方登记号",
                             "金额",     "税额",     "税率",     "抄税日期", "认证日期", "认证结果"};
@@ -134,7 +134,8 @@ TEST_F(ExcelExportTest, SheetHoldsEveryListedInvoiceWithTextCodesDatesAndNumbers
     // Rows in the list's order.
     const auto expectText = [&](const char* ref, const char* text) {
         const Cell cell = cells.value(QLatin1String(ref));
-        EXPECT_FALSE(cell.type.isEmpty()) << ref << " is a number";
+        // Written row by row, strings go inline into the sheet rather than into a shared table.
+        EXPECT_EQ(cell.type, QStringLiteral("inlineStr")) << ref;
         EXPECT_EQ(cell.text, QString::fromUtf8(text)) << ref;
     };
     const auto expectNumber = [&](const char* ref, const QString& value, bool styled) {
