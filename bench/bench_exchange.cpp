@@ -100,9 +100,8 @@ void SortFirstScreen(benchmark::State& state) {
     sort.click(column);
     state.SetLabel(query::gridColumns().at(column).field);
     for (auto _ : state) {
-        QSqlQuery q = f.conn.exec(QStringLiteral("SELECT rowid, * FROM dktemp ORDER BY %1, rowid LIMIT %2")
-                                      .arg(sort.orderBy())
-                                      .arg(screenRows));
+        QSqlQuery q = f.conn.exec(
+            QStringLiteral("SELECT rowid, * FROM dktemp ORDER BY %1, rowid LIMIT ?").arg(sort.orderBy()), {screenRows});
         while (q.next()) benchmark::DoNotOptimize(q.value(0));
     }
 }
