@@ -36,8 +36,10 @@ struct Fixture {
     Connection conn;
 };
 
+// Closed before the application object goes, so their connections and temporary folders do too.
+std::map<int, std::unique_ptr<Fixture>> fixtures;
+
 Fixture& fixture(int n) {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
     auto& f = fixtures[n];
     if (!f) f = std::make_unique<Fixture>(n);
     return *f;
@@ -127,5 +129,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    fixtures.clear();
     return 0;
 }
