@@ -1,10 +1,12 @@
 #include "exportrun.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include "clock.h"
 #include "connection.h"
@@ -78,10 +80,23 @@ Result produce(exchangedoc::Type type, const SqlCondition& where, const Context&
     MadeFiles made;
     try {
         if (!context.data) throw ExportFailure(QStringLiteral("数据库未连接"));
-        // The document is written beside the program first and packed from there.
-        const QString workingCopy = inFolder(context.programFolder, base + QStringLiteral(".xml"));
         const QString package = inFolder(encrypted ? context.programFolder : folder, base + QStringLiteral(".zip"));
         const QString datFile = encrypted ? inFolder(folder, base + QStringLiteral(".dat")) : QString();
+        const packageencryptor::HandOff handOff{package, datFile, context.keyPath, context.taxId};
+        if (encrypted) {
+            // Refused before anything is written: set.ini cannot carry the value whole.
+            const QString refusal = packageencryptor::lineBreakRefusal(handOff);
+            if (!refusal.isEmpty()) {
+                state.ExportErrorPrefix = refusal;
+                throw ExportFailure(refusal);
+            }
+        }
+        // The document is written in a folder of this export's own inside the run's private
+        // temporary folder, so no other user or run sees it or collides with it.
+        const QString tempRoot = context.tempFolder.isEmpty() ? QDir::tempPath() : context.tempFolder;
+        QTemporaryDir work(pathutil::withSlash(tempRoot) + QStringLiteral("export-XXXXXX"));
+        if (!work.isValid()) throw ExportFailure(work.errorString());
+        const QString workingCopy = inFolder(work.path(), base + QStringLiteral(".xml"));
 
         QFile document(workingCopy);
         made.add(workingCopy);
@@ -96,8 +111,7 @@ Result produce(exchangedoc::Type type, const SqlCondition& where, const Context&
         made.removeNow(workingCopy);
 
         if (encrypted) {
-            if (!packageencryptor::writeHandOff(context.programFolder,
-                                                {package, datFile, context.keyPath, context.taxId}))
+            if (!packageencryptor::writeHandOff(context.programFolder, handOff))
                 throw ExportFailure(QStringLiteral("set.ini 写入失败"));
             if (!QFileInfo::exists(datFile)) made.add(datFile);
             const packageencryptor::Outcome outcome = packageencryptor::run(context.programFolder, datFile);
@@ -143,7 +157,7 @@ State& state() {
 }
 
 Context Context::of(const TDataModule1& dm) {
-    return {dm.ADOConnection1, dm.AppPath, dm.CurNsdjh, dm.CurQymc, dm.KeyPath, dm.OutType};
+    return {dm.ADOConnection1, dm.AppPath, dm.TempPath, dm.CurNsdjh, dm.CurQymc, dm.KeyPath, dm.OutType};
 }
 
 Result MakeXml(const SqlCondition& where, const Context& context, State& state) {

@@ -33,8 +33,9 @@ std::optional<Period> Period::fromTexts(const QString& from, const QString& to) 
 }
 
 SqlCondition Selection::where() const {
-    // A staged key that is NULL must not empty the whole selection, as NOT IN over a NULL would.
-    SqlCondition condition{QStringLiteral("sy NOT IN (SELECT sy FROM dkdatain WHERE sy IS NOT NULL) "
+    // NOT EXISTS rather than NOT IN: a staged row without a key must not empty the whole selection,
+    // as NOT IN over a NULL would. Keys compare as the index key column does, without case.
+    SqlCondition condition{QStringLiteral("NOT EXISTS (SELECT 1 FROM dkdatain WHERE dkdatain.sy = dktemp.sy) "
                                           "AND csrq BETWEEN ? AND ?"),
                            {dbvalue::dateText(period.from), dbvalue::dateText(period.to)}};
     if (!queryCondition.isEmpty())

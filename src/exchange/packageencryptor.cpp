@@ -16,7 +16,21 @@ QString programName() {
     return QStringLiteral("entest");
 }
 
+QString lineBreakRefusal(const HandOff& handOff) {
+    const std::pair<const QString*, const char*> values[] = {
+        {&handOff.datFile, "所选目录的名称中含有换行符，"},
+        {&handOff.keyFile, "Key文件的路径中含有换行符，"},
+        {&handOff.zipFile, "程序目录的路径中含有换行符，"},
+        {&handOff.taxId, "纳税登记号中含有换行符，"},
+    };
+    for (const auto& [value, refusal] : values) {
+        if (value->contains(QLatin1Char('\n')) || value->contains(QLatin1Char('\r'))) return QString::fromUtf8(refusal);
+    }
+    return {};
+}
+
 bool writeHandOff(const QString& programFolder, const HandOff& handOff) {
+    if (!lineBreakRefusal(handOff).isEmpty()) return false;
     IniFile ini(pathutil::withSlash(programFolder) + QStringLiteral("set.ini"));
     return ini.writeString(section, QStringLiteral("zipfile"), handOff.zipFile) &&
            ini.writeString(section, QStringLiteral("datfile"), handOff.datFile) &&

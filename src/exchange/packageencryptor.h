@@ -16,8 +16,12 @@ struct HandOff {
     QString taxId;    // the enterprise it was issued to
 };
 
+// set.ini holds one value a line: a value with a line break would reach the encryptor cut short or
+// as another key. The reason put before the failure message, or empty when every value fits.
+QString lineBreakRefusal(const HandOff& handOff);
+
 // Writes the four keys of section out of set.ini in the program folder; false when the file could
-// not be written.
+// not be written or a value holds a line break.
 bool writeHandOff(const QString& programFolder, const HandOff& handOff);
 
 struct Outcome {
@@ -25,8 +29,11 @@ struct Outcome {
     QString reason;  // why the encryption is not done, for the run's own log
 };
 
+// How long the encryptor may take before it is killed and the export counts as failed.
+constexpr int timeLimitMs = 60000;
+
 // Runs the encryptor from the program folder and waits for it (timeoutMs at most; it is then
 // killed). Done only when it ran, exited with 0 and left a non-empty datFile.
-Outcome run(const QString& programFolder, const QString& datFile, int timeoutMs = 180000);
+Outcome run(const QString& programFolder, const QString& datFile, int timeoutMs = timeLimitMs);
 
 }  // namespace packageencryptor

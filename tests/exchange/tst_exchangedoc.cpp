@@ -58,7 +58,13 @@ protected:
     void TearDown() override { Clock::reset(); }
 
     exportrun::Context context(const QString& taxId = signedin::taxId, const QString& name = signedin::enterpriseName) {
-        return {&data, folder.path(), taxId, name, QString(), QStringLiteral("0")};
+        exportrun::Context context;
+        context.data = &data;
+        context.programFolder = folder.path();
+        context.taxId = taxId;
+        context.enterpriseName = name;
+        context.outType = QStringLiteral("0");
+        return context;
     }
 
     TestProgramFolder folder;
