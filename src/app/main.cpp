@@ -7,6 +7,7 @@
 #include "adminrights.h"
 #include "datamodule.h"
 #include "datamodulecouplings.h"
+#include "exportlaunch.h"
 #include "instancelock.h"
 #include "messageservice.h"
 #include "qtmessageservice.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     TDataModule1 dataModule(programFolder);
     DataModuleCouplings couplings(&dataModule);
     Tfrm_mdi mainWindow;
+    createExportDialogs(&mainWindow);
     // Run by the main window's first show; the main window then reads DataModule1->LoginOk.
     mainWindow.setLoginProcedure([&mainWindow] {
         TFrm_login login(&mainWindow);

@@ -79,6 +79,7 @@ public:
     QString PicturePath;
     QString KeyPath;
     QString OutType;
+    QString OutCancel;  // the export-format dialog: "1" when cancelled
     QString ScanType;
     QString ScanPara;
     int ScanThreshold = 0;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "sqlcondition.h"
+
+class QWidget;
+
+// The way into the export for certification.
+
+// Creates the export-month and export-format dialogs, once per run, after the main window: every
+// export shows the same two again, so they keep their choices.
+void createExportDialogs(QWidget* mainWindow);
+
+// The query window's export button: unless the export window exists, the month dialog, then the
+// export window over the period it left and the query window's current condition.
+void openExportWindow(const SqlCondition& queryCondition);
+
+// The export window for the child-window registry: over the condition openExportWindow hands on,
+// none otherwise.
+QWidget* createExportWindow();
