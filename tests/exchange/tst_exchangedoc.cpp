@@ -214,4 +214,34 @@ TEST_F(DocumentFixture, LongDocumentReadsBackByPosition) {
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
 }
 
+// A device that takes a few bytes and then refuses, as a full disk does.
+class FillingDevice : public QIODevice {
+public:
+    explicit FillingDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 length) override {
+        if (length > m_room) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        m_room -= length;
+        return length;
+    }
+
+private:
+    qint64 m_room;
+};
+
+TEST_F(DocumentFixture, FullDeviceEndsTheDocumentWithAnError) {
+    data.exec(
+        QStringLiteral("INSERT INTO dktemp (fpdm, fphm, sy, jg, csrq) VALUES ('1100094140', '1', "
+                       "'2611000101A1', '06', '2026-12-15 00:00:00')"));
+    FillingDevice full(100);
+    EXPECT_THROW(exchangedoc::write(data, {}, exchangedoc::Type::Pending,
+                                    {signedin::taxId, signedin::enterpriseName, QDate(2026, 12, 12)}, full),
+                 exchangedoc::WriteError);
+}
+
 }  // namespace

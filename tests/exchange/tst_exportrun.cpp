@@ -95,7 +95,7 @@ struct Enterprise {
     }
     QStringList leftovers() {
         QStringList files = QDir(folder.path()).entryList({QStringLiteral("RZ*")}, QDir::Files);
-        files += QDir(out.path()).entryList(QDir::Files);
+        files += QDir(out.path()).entryList({QStringLiteral("RZ*")}, QDir::Files);
         return files;
     }
     DataSet& openSelection(exportselection::Mode mode) {
@@ -165,6 +165,12 @@ TEST(ExportRun, FailedExportMarksNothingAndLeavesNoFile) {
         QString folder;
     } failures[] = {
         {"the package cannot be written", [](Enterprise&) {}, QStringLiteral("/missing")},
+        {"the chosen folder is a file",
+         [](Enterprise& t) {
+             QFile file(t.out.filePath(QStringLiteral("notafolder")));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         QStringLiteral("/notafolder")},
         {"an invoice refuses its mark",
          [](Enterprise& t) {
              t.data().exec(
@@ -321,3 +327,99 @@ TEST(ExportRun, EncryptedPackageOpensWithTheEnterprisesKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stand-in for the encryptor: a script that does what body says, in the program folder.
+void placeEncryptor(const TestProgramFolder& folder, const QByteArray& body) {
+    const QString path = folder.file(packageencryptor::programName());
+    QFile::remove(path);
+    QFile script(path);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n" + body + "\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+}  // namespace
+
+// Success needs a finished encryptor, exit code 0 and a .dat file with something in it; one that
+// hangs is killed at its time limit.
+TEST(PackageEncryptor, OnlyAFinishedRunWithANonEmptyFileSucceeds) {
+    const struct {
+        const char* what;
+        const char* script;  // nullptr: no encryptor at all
+        bool ok;
+    } runs[] = {
+        {"writes the file", "printf sealed > out.dat", true},
+        {"missing", nullptr, false},
+        {"exits with an error", "printf sealed > out.dat; exit 4", false},
+        {"leaves no file", "exit 0", false},
+        {"leaves an empty file", ": > out.dat", false},
+        {"killed by a signal", "printf sealed > out.dat; kill -9 $$", false},
+        {"hangs past its limit", "exec sleep 30", false},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        TestProgramFolder folder;
+        ASSERT_TRUE(folder.isValid());
+        if (r.script) placeEncryptor(folder, r.script);
+        const QString dat = folder.file(QStringLiteral("out.dat"));
+        const packageencryptor::Outcome outcome = packageencryptor::run(folder.path(), dat, 2000);
+        EXPECT_EQ(outcome.ok, r.ok) << outcome.reason.toStdString();
+        EXPECT_EQ(outcome.reason.isEmpty(), r.ok);
+    }
+}
+
+// A line break cannot travel through set.ini: the export is refused before anything is written, with
+// a reason that says which value holds it.
+TEST(ExportRun, LineBreakInAHandedOnPathIsRefused) {
+    const struct {
+        const char* what;
+        const char* folderName;  // under the folder the operator picks
+        const char* keyName;
+        const char* prefix;
+    } values[] = {
+        {"chosen folder", "a\nb", "key.dat", "所选目录的名称中含有换行符，"},
+        {"key file", "", "key\r.dat", "Key文件的路径中含有换行符，"},
+    };
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.what);
+        Enterprise t;
+        ASSERT_TRUE(t.ready);
+        t.useKey(signedin::taxId);
+        const QString keyPath = t.folder.file(QLatin1String(v.keyName));
+        if (keyPath != t.dm->KeyPath) {
+            ASSERT_TRUE(QFile::rename(t.dm->KeyPath, keyPath));
+        }
+        t.dm->KeyPath = keyPath;
+        const QString chosen = QDir(t.out.path()).filePath(QLatin1String(v.folderName));
+        ASSERT_TRUE(QDir().mkpath(chosen));
+        t.messages.answerPath(chosen);
+        EXPECT_EQ(t.exportPending(), exportrun::Failed);
+        EXPECT_EQ(t.messages.last().text, QString::fromUtf8(v.prefix) + QStringLiteral("数据导出失败"));
+        EXPECT_EQ(t.marks(), untouched);
+        EXPECT_FALSE(QFile::exists(t.folder.file(QStringLiteral("set.ini"))));
+        EXPECT_EQ(QDir(t.folder.path()).entryList({QStringLiteral("RZ*")}, QDir::Files), QStringList());
+        EXPECT_EQ(QDir(chosen).entryList(QDir::Files), QStringList());
+    }
+}
+
+// The document is written in the run's private temporary folder and packed from there: a plain
+// export writes nothing beside the program and leaves nothing in the temporary folder.
+TEST(ExportRun, WorkingCopyStaysInTheRunsTemporaryFolder) {
+    Enterprise e;
+    ASSERT_TRUE(e.ready);
+    QTemporaryDir runTemp;
+    ASSERT_TRUE(runTemp.isValid());
+    exportrun::Context context = exportrun::Context::of(*e.dm);
+    context.programFolder = e.out.filePath(QStringLiteral("no-program-folder"));
+    context.tempFolder = runTemp.path();
+    e.messages.answerPath(e.out.path());
+    ASSERT_EQ(exportrun::MakeXml(e.openSelection(exportselection::Mode::Pending).where(), context, e.state),
+              exportrun::Written)
+        << e.state.failure.toStdString();
+    EXPECT_TRUE(QFile::exists(e.state.ExportFilePath));
+    EXPECT_FALSE(QFile::exists(context.programFolder));
+    EXPECT_EQ(QDir(runTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
