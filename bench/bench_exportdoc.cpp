@@ -1,8 +1,13 @@
-// The export for certification at 100,000 pending invoices: writing the RZ00100 document and packing it:
+// The export for certification at 100,000 pending invoices: writing the RZ00100 document and packing
+// it, and the whole export (selection, document, package on disk, marks) against deflating the same
+// document's bytes at level 9 alone; the counter ratio is the first over the second (at most 1.5):
 //   cmake -B build -DBUILD_BENCHMARKS=ON && cmake --build build --target bench_exportdoc && build/bench/bench_exportdoc
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <map>
@@ -10,6 +15,9 @@
 
 #include "connection.h"
 #include "exchangedoc.h"
+#include "exportrun.h"
+#include "exportselection.h"
+#include "messageservice.h"
 #include "package.h"
 
 namespace {
@@ -85,6 +93,81 @@ void WriteAndPackPending(benchmark::State& state) {
     }
 }
 BENCHMARK(WriteAndPackPending)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The operator of the whole export: always picks the same folder.
+class PickingFolder : public MessageService {
+public:
+    explicit PickingFolder(const QString& folder) : m_folder(folder) { MessageService::install(this); }
+    ~PickingFolder() override { MessageService::install(nullptr); }
+    MsgAnswer message(const QString&, const QString&, MsgIcon, MsgButtons, MsgAnswer answer) override { return answer; }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool) override { return {}; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+// Deflate at level 9 in memory, as gzip -9 does it, without the file around it.
+qint64 deflatedSize(const QByteArray& bytes) {
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    const qint64 size = qint64(stream.total_out);
+    deflateEnd(&stream);
+    return size;
+}
+
+void WholeExportAgainstDeflate(benchmark::State& state) {
+    Fixture& f = fixture(int(state.range(0)));
+    const QString folder = f.dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(folder);
+    PickingFolder operatorPicks(folder);
+    exportselection::Selection selection;
+    selection.period = exportselection::Period::ofTaxMonth(2026, 11);
+    exportrun::Context context;
+    context.data = &f.conn;
+    context.programFolder = f.dir.path();
+    context.tempFolder = f.dir.path();
+    context.taxId = head.taxId;
+    context.enterpriseName = head.enterpriseName;
+    context.outType = QStringLiteral("0");
+    exportrun::State exportState;
+
+    double exportMs = 0;
+    double deflateMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const exportrun::Result result = exportrun::MakeXml(selection.where(), context, exportState);
+        exportMs += double(clock.nsecsElapsed()) / 1e6;
+        if (result != exportrun::Written) {
+            state.SkipWithError(exportState.failure.toUtf8().constData());
+            break;
+        }
+        state.PauseTiming();
+        // The same document's bytes; the marks just made do not change them.
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        exchangedoc::write(f.conn, selection.where(), exchangedoc::Type::Pending, head, buffer);
+        clock.restart();
+        benchmark::DoNotOptimize(deflatedSize(bytes));
+        deflateMs += double(clock.nsecsElapsed()) / 1e6;
+        state.counters["document_bytes"] = double(bytes.size());
+        state.ResumeTiming();
+    }
+    state.counters["export_ms"] = exportMs / double(state.iterations());
+    state.counters["deflate9_ms"] = deflateMs / double(state.iterations());
+    state.counters["ratio"] = deflateMs > 0 ? exportMs / deflateMs : 0;
+}
+BENCHMARK(WholeExportAgainstDeflate)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -9,7 +9,7 @@ packages=(
   libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libssl-dev libsqlite3-dev sqlite3
-  libzip-dev libxlsxwriter-dev libzxing-dev libsane-dev sane-utils
+  libzip-dev zlib1g-dev libxlsxwriter-dev libzxing-dev libsane-dev sane-utils
   xvfb xauth xdotool fonts-wqy-zenhei
 )
 

@@ -52,17 +52,26 @@ QString inFolder(const QString& folder, const QString& name) {
     return path;
 }
 
-// Exported (ybs 1); a refused invoice counts one more submission. All the written invoices or none.
+// Exported (ybs 1); a refused invoice counts one more submission. All the written invoices or none,
+// and exactly those: their rowids go to SQLite as one JSON array, so a large export is one statement.
 void markExported(Connection& data, const QVector<qint64>& rows) {
+    QByteArray ids;
+    ids.reserve(rows.size() * 8 + 2);
+    ids += '[';
+    for (const qint64 row : rows) {
+        if (ids.size() > 1) ids += ',';
+        ids += QByteArray::number(row);
+    }
+    ids += ']';
     inTransaction(data, [&] {
         QSqlQuery update(data.database());
         if (!update.prepare(QStringLiteral("UPDATE dktemp SET ybs = 1, rzcs = CASE WHEN jg = '02' THEN "
-                                           "coalesce(rzcs, 0) + 1 ELSE rzcs END WHERE rowid = ?")))
+                                           "coalesce(rzcs, 0) + 1 ELSE rzcs END "
+                                           "WHERE rowid IN (SELECT value FROM json_each(?))")))
             throw DbError(update.lastError().text());
-        for (const qint64 row : rows) {
-            update.bindValue(0, row);
-            if (!update.exec()) throw DbError(update.lastError().text());
-        }
+        update.bindValue(0, QString::fromLatin1(ids));
+        if (!update.exec()) throw DbError(update.lastError().text());
+        if (update.numRowsAffected() != rows.size()) throw DbError(QStringLiteral("发票在导出时发生了变化"));
     });
 }
 
