@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Exports a small month from the real program in a virtual X display: signs in, opens the query
+# window, presses its export button, takes this month in the month dialog, exports the pending
+# invoices as a plain ZIP package into a folder typed into the folder dialog, and checks the
+# package and the marks.
+#   export_month.sh <program folder>
+set -euo pipefail
+app_dir=$1
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp -r "$app_dir"/. "$work"/
+rm -rf "$work"/data/* "$work/set.ini" "$work/registry.ini" "$work/program.lock"
+taxid=110101123456789
+data="$work/data/$taxid.dat"
+cp "$work/mfcbuild.dll" "$data"
+cp "$work/mfcbuildb.dll" "$work/data/${taxid}b.dat"
+sqlite3 "$work/Mfcqv.dll" "INSERT INTO qvsys (nsdjh, qymc, f_scan_type, f_cs_date, f_back, f_back_date, f_begin, f_fpdm,
+  f_scan_para, f_threshold, f_Brightness, f_Contrast, f_out_type) VALUES ('$taxid', '端到端测试企业', '1', '01', '30',
+  '2000-01-01 00:00:00', '1', 0, '1', 128, 0, 0, '1'); UPDATE pass SET f_pos = '$taxid';"
+printf '[loginuser]\nuser=admin\n' > "$work/set.ini"
+
+# The month dialog offers this month; its invoices carry copy-tax dates in the next one. A refused
+# invoice, a captured one, and a certified one that the pending export leaves alone.
+copied=$(date -d "$(date +%Y-%m-01) +1 month" +%Y-%m-15)
+for row in "00000001|02|1" "00000002|06|0" "00000003|00|1"; do
+  IFS='|' read -r fphm jg rzcs <<<"$row"
+  sqlite3 "$data" "INSERT INTO dktemp (fpdm, fphm, nsdjh, xfdjh, kprq, jhjje, jhjse, mw, sy, jg, rzcs, ybs, csrq)
+    VALUES ('1100094140', '$fphm', '$taxid', '310101987654321', '$(date +%Y-%m-02) 00:00:00', 100, 13, '0123',
+    '$(date +%y%m)00$fphm', '$jg', $rzcs, 0, '$copied 00:00:00');"
+done
+out="$work/out"
+mkdir "$out"
+
+rizi() { sqlite3 "$work/data/${taxid}b.dat" "SELECT count(*) FROM rizi WHERE context LIKE '$1'"; }
+wait_for() {  # wait_for <what> <command...>: up to 30 s for the command to succeed
+  local what=$1
+  shift
+  for _ in $(seq 1 60); do
+    "$@" && return 0
+    sleep 0.5
+  done
+  echo "timed out waiting for $what" >&2
+  exit 1
+}
+logged() { [ "$(rizi "$1")" = 1 ]; }
+shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+# Without a window manager nothing gives the main window the keyboard back when a dialog closes.
+activate_main() {
+  local main
+  main=$(xdotool search --onlyvisible --name '泓岱' | tail -n 1)
+  xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main" || true
+  sleep 0.5
+}
+
+export QT_QPA_PLATFORM=xcb
+"$work/fpcj" &
+pid=$!
+
+login=$(timeout 30 xdotool search --sync --onlyvisible --name '泓岱增值税专用发票抵扣联信息企业采集方式系统' | tail -n 1)
+sleep 1
+xdotool windowactivate --sync "$login" 2>/dev/null || true
+xdotool type --delay 50 '804917'
+xdotool key Return
+wait_for "the main window" logged '登录系统'
+sleep 1
+activate_main
+
+# The tool panel takes the focus first: the query button is its third.
+xdotool key Tab Tab space
+sleep 1
+# The query window's export button: "修改(&E)" and "导出(&E)" share their letter, so the second
+# press reaches the export button and space presses it.
+xdotool key ${QUERY_EXPORT_KEYS:-alt+e alt+e space}
+wait_for "the month dialog" shown '导出月份选择'
+xdotool key Return
+sleep 1
+activate_main
+# The export window: its pending-invoices button, then the plain package in the format dialog.
+xdotool key alt+o
+wait_for "the format dialog" shown '选择格式'
+xdotool key Right alt+o
+wait_for "the folder dialog" shown '请选择一个目录'
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 20 "$out"
+xdotool key Return
+wait_for "the export's log row" logged '导出文件%'
+sleep 0.5
+xdotool key Return
+
+package=$(ls "$out"/RZ00100${taxid}*.zip)
+entries=$(python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$package")
+[ "$entries" = "$(basename "$package" .zip).xml" ] || { echo "package holds: $entries" >&2; exit 1; }
+rows=$(python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); print(z.read(z.namelist()[0]).count(b"<row "))' "$package")
+[ "$rows" = 2 ] || { echo "package has $rows rows" >&2; exit 1; }
+marks=$(sqlite3 "$data" "SELECT group_concat(fphm || ':' || rzcs || ':' || ybs, ' ') FROM (SELECT * FROM dktemp ORDER BY fphm)")
+[ "$marks" = "00000001:2:1 00000002:0:1 00000003:1:0" ] || { echo "marks: $marks" >&2; exit 1; }
+echo "exported $(basename "$package")"
+
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
