@@ -423,3 +423,13 @@ TEST(ExportRun, WorkingCopyStaysInTheRunsTemporaryFolder) {
     EXPECT_FALSE(QFile::exists(context.programFolder));
     EXPECT_EQ(QDir(runTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
+
+// A chosen folder that already ends in a separator (the root, say) takes the file name directly.
+TEST(ExportRun, FolderEndingInASeparatorTakesTheNameDirectly) {
+    Enterprise e;
+    ASSERT_TRUE(e.ready);
+    e.messages.answerPath(e.out.path() + QStringLiteral("/"));
+    ASSERT_EQ(e.exportCertified(), exportrun::Written) << e.state.failure.toStdString();
+    EXPECT_EQ(e.state.ExportFilePath, e.out.path() + QStringLiteral("/RZ0010211010112345678920261212103000.zip"));
+    EXPECT_TRUE(QFile::exists(e.state.ExportFilePath));
+}
