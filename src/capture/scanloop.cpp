@@ -1,5 +1,7 @@
 #include "scanloop.h"
 
+#include <map>
+
 #include "messageservice.h"
 #include "silentabort.h"
 
@@ -10,6 +12,11 @@ namespace {
 std::shared_ptr<SheetScanner>& installedScanner() {
     static std::shared_ptr<SheetScanner> scanner;
     return scanner;
+}
+
+std::map<scannertypes::ScanPath, PathRunner>& pathRunners() {
+    static std::map<scannertypes::ScanPath, PathRunner> runners;
+    return runners;
 }
 
 bool& runGoingOn() {
@@ -83,6 +90,13 @@ void endOfRun(ScanHost& host) {
 
 }  // namespace
 
+void setPathRunner(scannertypes::ScanPath path, PathRunner runner) {
+    if (runner)
+        pathRunners()[path] = std::move(runner);
+    else
+        pathRunners().erase(path);
+}
+
 void setSheetScanner(std::shared_ptr<SheetScanner> scanner) {
     installedScanner() = std::move(scanner);
 }
@@ -100,7 +114,10 @@ void run(ScanHost& host, scanrun::ScanRunState& state, SheetScanner* scanner, co
     host.setToolPanelEnabled(false);
     try {
         if (const std::optional<scannertypes::ScannerType> type = scannertypes::find(settings.scanType)) {
-            if (scannertypes::pathAvailable(type->path)) {
+            const auto runner = pathRunners().find(type->path);
+            if (runner != pathRunners().end()) {
+                runner->second(settings);
+            } else if (scannertypes::pathAvailable(type->path)) {
                 runSheetScanner(host, state, scanner, settings, *type);
             } else {
                 msg::bare(QStringLiteral("发票扫描"), QStringLiteral("此型号扫描仪的扫描功能尚未提供"));

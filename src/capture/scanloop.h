@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "scannertypes.h"
@@ -71,6 +72,12 @@ struct RunSettings {
 void run(ScanHost& host, scanrun::ScanRunState& state, SheetScanner* scanner, const RunSettings& settings);
 // True while a run is going on.
 bool running();
+
+// A scan path whose device layer drives its own sheets and windows (step 4 of a run). May end with
+// a silent abort or an exception, as the sheet loop does.
+using PathRunner = std::function<void(const RunSettings& settings)>;
+// Installs the runner of a path; an empty function removes it.
+void setPathRunner(scannertypes::ScanPath path, PathRunner runner);
 
 // Opens the review window of a page now or lets it wait, by the scanner type's window rule.
 void openPage(ScanHost& host, scanrun::ScanRunState& state, int imageNo, const QString& imagePath,

@@ -290,6 +290,9 @@ void Tfrm_scan::fill(const capture::RecognizedPage& p) {
             cdsGoodsData->appendRow(
                 {number, new QStandardItem(line.name), new QStandardItem(line.unit), new QStandardItem(line.quantity)});
         }
+        for (QWidget* control : {static_cast<QWidget*>(tedBuyerName), static_cast<QWidget*>(tedSellerName),
+                                 static_cast<QWidget*>(grdGoods)})
+            control->setEnabled(true);
         PnlOldCryptograph->hide();
         pnlBarCodeCryptograph->show();
     }

@@ -15,6 +15,7 @@
 #include "scanloop.h"
 #include "scannertypes.h"
 #include "silentabort.h"
+#include "vendorscanwindows.h"
 
 namespace scanwindows {
 
@@ -181,6 +182,7 @@ void SaveAllFrm_scan(const QString& windowName) {
 void attachToMainWindow() {
     if (!frm_mdi) return;
     if (!scanloop::sheetScanner()) scanloop::setSheetScanner(std::make_shared<MScanSheetScanner>());
+    vendorscanwindows::attachToScanRun();
     frm_mdi->setScanAction([] { Sbtn_scanClick(); });
     frm_mdi->setEndScanAction([] {
         if (DataModule1) scanloop::endScan(DataModule1->ScanType);

@@ -12,6 +12,7 @@
 #include "inifile.h"
 #include "mscan.h"
 #include "pathutil.h"
+#include "recordfields.h"
 
 namespace standin {
 
@@ -19,6 +20,12 @@ QString libraryFolder(const void* anyAddressInLibrary) {
     Dl_info info{};
     if (dladdr(anyAddressInLibrary, &info) == 0 || info.dli_fname == nullptr) return {};
     return pathutil::withSlash(QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath());
+}
+
+QString programFolderOf(const QString& libraryFolder) {
+    QDir folder(libraryFolder);
+    folder.cdUp();
+    return pathutil::withSlash(folder.absolutePath());
 }
 
 namespace {

@@ -187,6 +187,7 @@ void Tfrm_mdi::afterSignIn() {
 
     dm->TempPath = m_temp.path();
     NextImageNo = 1;
+    ScanSheetNo = 1;
     RecoOpenMode = 0;
     MainTitle = applicationTitle();
 

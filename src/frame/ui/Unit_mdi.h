@@ -108,6 +108,8 @@ public:
 
     // State of the scan run that the main window resets at sign-in and reads at exit.
     int NextImageNo = 1;
+    // Epson pages since sign-in; they name the Epson review windows.
+    int ScanSheetNo = 1;
     int ClosedScanCount = 0;
     int RecoOpenMode = 0;
     QString LastOpenedImage = QStringLiteral("0");

@@ -1,0 +1,86 @@
+// Stand-in of the AW500's recognition library (the program's folder HongGuang): each call takes one
+// sheet from the program folder's page source, leaves its image at FpImage/temp1.tif below the
+// library's folder and reads the sheet's two-dimensional code into the head record.
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <memory>
+
+#include "export.h"
+#include "hongguang.h"
+#include "mscan.h"
+#include "pagecode.h"
+#include "pagesource.h"
+#include "recordfields.h"
+#include "sheetcode.h"
+
+namespace {
+
+std::unique_ptr<standin::PageSource> source;
+
+QString ownFolder() {
+    return standin::libraryFolder(reinterpret_cast<const void*>(&ownFolder));
+}
+
+int32_t scanPage(TFpHeadRecord* head) {
+    if (!source) return HGSCAN_NO_SCANNER;
+    QImage page;
+    const int scanned = source->scan(standin::PageRequest{}, page);
+    if (scanned == MSCAN_END_OF_PAPER) return HGSCAN_NO_NEW_INVOICE;
+    if (scanned != MSCAN_OK) return HGSCAN_FAILED;
+    const QString imagePath = ownFolder() + QString::fromLatin1(hongGuangPageImage);
+    QDir().mkpath(QFileInfo(imagePath).absolutePath());
+    if (!page.convertToFormat(QImage::Format_Grayscale8).save(imagePath, "TIFF")) return HGSCAN_FAILED;
+
+    const auto sheet = devices::parseCodeText(devices::readPageCode(page));
+    if (!sheet) return HGSCAN_UNREADABLE;
+    standin::putGbk(head->head, QStringLiteral("HongGuang stand-in"));
+    standin::putGbk(head->code, sheet->code);
+    standin::putGbk(head->number, sheet->number);
+    standin::putGbk(head->printCode, sheet->printCode.isEmpty() ? sheet->code : sheet->printCode);
+    standin::putGbk(head->printNumber, sheet->printNumber.isEmpty() ? sheet->number : sheet->printNumber);
+    standin::putGbk(head->date, standin::shortDate(sheet->date));
+    standin::putGbk(head->buyerId, sheet->buyerId);
+    standin::putGbk(head->sellerId, sheet->sellerId);
+    standin::putGbk(head->amount, sheet->amount);
+    standin::putGbk(head->tax, sheet->tax);
+    standin::putGbk(head->cipher, sheet->cipher);
+    standin::putGbk(head->machineNo, sheet->machineNo);
+    return HGSCAN_OK;
+}
+
+}  // namespace
+
+STANDIN_EXPORT int32_t FpGetVersion(uint32_t access, int32_t what) {
+    return access == FP_ACCESS_VALUE && what == FP_VERSION_ARGUMENT ? FP_LIBRARY_VERSION : 0;
+}
+
+STANDIN_EXPORT int32_t FpScannerInitialize(void) {
+    try {
+        if (!source) source = standin::makePageSource(standin::programFolderOf(ownFolder()));
+        if (source && source->open() != 0) source.reset();
+        return source ? HGINIT_READY : HGINIT_NO_SCANNER;
+    } catch (...) {
+        return HGINIT_NO_SCANNER;
+    }
+}
+
+STANDIN_EXPORT int32_t FpScanNewPage(TFpHeadRecord* head, TFpTextRecord* text, int32_t* kind, int32_t) {
+    if (!head || !text || !kind) return HGSCAN_FAILED;
+    try {
+        // Our sheets carry printed ciphers only: never a barcode invoice.
+        *kind = 0;
+        return scanPage(head);
+    } catch (...) {
+        return HGSCAN_FAILED;
+    }
+}
+
+STANDIN_EXPORT int32_t FpScannerTerminate(int32_t) {
+    try {
+        if (source) source->close();
+        source.reset();
+    } catch (...) {
+    }
+    return 0;
+}
