@@ -13,10 +13,19 @@ QString epsonRecognizerLibraryPath(const QString& appPath) {
 }
 
 LoadResult HongGuangLibrary::load(const QString& appPath) {
+    const QString path = hongGuangLibraryPath(appPath);
+    // A program has one folder; another one (a test's) brings its own library.
+    if (m_library.isOpen() && m_path != path) {
+        m_version = nullptr;
+        m_init = nullptr;
+        m_scan = nullptr;
+        m_terminate = nullptr;
+        m_library.close();
+    }
     if (m_version && m_init && m_scan && m_terminate) return LoadResult::Loaded;
     if (!m_library.isOpen()) {
-        const QString path = hongGuangLibraryPath(appPath);
         if (!m_library.open(path)) return LoadResult::NoLibrary;
+        m_path = path;
         m_imagePath = appPath + QStringLiteral("HongGuang/") + QString::fromLatin1(hongGuangPageImage);
     }
     m_version = reinterpret_cast<FpGetVersion_t>(m_library.symbol("FpGetVersion"));
@@ -40,8 +49,16 @@ int32_t HongGuangLibrary::FpScannerTerminate(int32_t reserved) {
 }
 
 bool EpsonLibraries::loadScanner(const QString& appPath) {
+    const QString path = epsonScannerLibraryPath(appPath);
+    if (m_scanner.isOpen() && m_scannerPath != path) {
+        m_scan = nullptr;
+        m_scanner.close();
+    }
     if (m_scan) return true;
-    if (!m_scanner.isOpen() && !m_scanner.open(epsonScannerLibraryPath(appPath))) return false;
+    if (!m_scanner.isOpen()) {
+        if (!m_scanner.open(path)) return false;
+        m_scannerPath = path;
+    }
     m_scan = reinterpret_cast<EpsonScan_t>(m_scanner.symbol("EpsonScan"));
     return m_scan != nullptr;
 }
@@ -56,8 +73,16 @@ int32_t EpsonLibraries::EpsonScan(int32_t first, int32_t resolution, int32_t bri
 }
 
 LoadResult EpsonLibraries::loadRecognizer(const QString& appPath) {
+    const QString path = epsonRecognizerLibraryPath(appPath);
+    if (m_recognizer.isOpen() && m_recognizerPath != path) {
+        m_reco = nullptr;
+        m_recognizer.close();
+    }
     if (m_reco) return LoadResult::Loaded;
-    if (!m_recognizer.isOpen() && !m_recognizer.open(epsonRecognizerLibraryPath(appPath))) return LoadResult::NoLibrary;
+    if (!m_recognizer.isOpen()) {
+        if (!m_recognizer.open(path)) return LoadResult::NoLibrary;
+        m_recognizerPath = path;
+    }
     m_reco = reinterpret_cast<HZTaxReco_t>(m_recognizer.symbol("HZTaxReco"));
     return m_reco ? LoadResult::Loaded : LoadResult::EntryMissing;
 }

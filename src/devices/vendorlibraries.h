@@ -62,6 +62,7 @@ private:
     HgScannerInitialize_t m_init = nullptr;
     HgScanNewPage_t m_scan = nullptr;
     FpScannerTerminate_t m_terminate = nullptr;
+    QString m_path;
     QString m_imagePath;
 };
 
@@ -76,8 +77,10 @@ public:
 
 private:
     SharedLibrary m_scanner;
+    QString m_scannerPath;
     EpsonScan_t m_scan = nullptr;
     SharedLibrary m_recognizer;
+    QString m_recognizerPath;
     HZTaxReco_t m_reco = nullptr;
 };
 

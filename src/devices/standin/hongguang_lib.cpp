@@ -59,6 +59,7 @@ STANDIN_EXPORT int32_t FpScannerInitialize(void) {
     try {
         if (!source) source = standin::makePageSource(standin::programFolderOf(ownFolder()));
         if (source && source->open() != 0) source.reset();
+        // Not ready: the page call answers as an unconnected scanner.
         return source ? HGINIT_READY : HGINIT_NO_SCANNER;
     } catch (...) {
         return HGINIT_NO_SCANNER;
@@ -78,8 +79,8 @@ STANDIN_EXPORT int32_t FpScanNewPage(TFpHeadRecord* head, TFpTextRecord* text, i
 
 STANDIN_EXPORT int32_t FpScannerTerminate(int32_t) {
     try {
+        // The stack stays where it is: the next press takes the next sheet.
         if (source) source->close();
-        source.reset();
     } catch (...) {
     }
     return 0;
