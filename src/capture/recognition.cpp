@@ -173,6 +173,8 @@ QString recognitionFailureText(int32_t result) {
             return QStringLiteral("扫描仪卡纸");
         case FPRECO_UNREADABLE:
             return QStringLiteral("无法识别的发票");
+        case FPRECO_CALL_FAILED:
+            return QStringLiteral("识别错误！");
         default:
             return QStringLiteral("识别失败，!");
     }
@@ -200,7 +202,12 @@ RecoResult RecoImage(ReviewPageState& state, const RecognitionContext& context, 
         msg::plain(QStringLiteral("识别程序加载失败！"));
         return RecoResult::Aborted;
     }
-    if (entries->FpScannerInitialize() != 0) {
+    const int32_t ready = entries->FpScannerInitialize();
+    if (ready == FPRECO_CALL_FAILED) {
+        storePageMessage(state, host, QStringLiteral("初始化扫描仪错误！"));
+        return RecoResult::Done;
+    }
+    if (ready != 0) {
         storePageMessage(state, host, QStringLiteral("扫描初始化错误 !"));
         return RecoResult::Done;
     }

@@ -43,6 +43,8 @@ enum {
     FPRECO_OK_1000 = 1000,
     // Ours: any other value counts as a failed recognition.
     FPRECO_FAILED = 3,
+    // Ours: the call itself failed (where the vendor's library raised an error).
+    FPRECO_CALL_FAILED = -1,
 };
 
 #ifdef __cplusplus

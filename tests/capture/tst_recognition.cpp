@@ -1,5 +1,6 @@
 // The recognition adapters of the review window, over the staged scanreco libraries and pages
 // rendered by the sheet maker's code.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -178,6 +179,37 @@ TEST_F(Recognition, PathTooLongForTheRecordIsAFailedRecognition) {
     ASSERT_EQ(RecoScan(state, host, context), RecoResult::Done);
     EXPECT_EQ(host.sheetMessages.value(7), QStringLiteral("识别失败，!"));
     EXPECT_EQ(state.pageRecognized, 1);
+}
+
+// Calls that fail outright, rather than answer a result, give the page the texts of such failures.
+TEST_F(Recognition, CallsThatFailOutrightStoreTheirOwnTexts) {
+    const QString library = context.appPath + QStringLiteral("ZJMain/libscanreco.so");
+    ASSERT_TRUE(QFile::remove(library));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FAILING_RECO), library));
+    void* handle = dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr);
+    const auto set = reinterpret_cast<void (*)(int32_t, int32_t)>(dlsym(handle, "failingRecoSet"));
+    ASSERT_NE(set, nullptr);
+
+    const struct {
+        int32_t init, scan;
+        const char* text;
+    } cases[] = {
+        {FPRECO_CALL_FAILED, FPRECO_OK, "初始化扫描仪错误！"},
+        {5, FPRECO_OK, "扫描初始化错误 !"},
+        {0, FPRECO_CALL_FAILED, "识别错误！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        set(c.init, c.scan);
+        ReviewPageState page = state;
+        page.scanImageFile = this->page(QStringLiteral("qv0007.bmp"), devices::renderSheet(sheetRecord()));
+        ASSERT_EQ(RecoScan(page, host, context), RecoResult::Done);
+        EXPECT_EQ(host.sheetMessages.value(7), QString::fromUtf8(c.text));
+        EXPECT_EQ(page.page, RecognizedPage{});
+        EXPECT_TRUE(messages.shown().isEmpty());
+    }
+    dlclose(handle);
 }
 
 TEST_F(Recognition, VariantThatCannotBeLoadedAbortsWithItsMessage) {
@@ -478,7 +510,7 @@ TEST(RecognitionRules, FailureTextsOfTheResults) {
         {4, "扫描仪卡纸"},
         {16, "无法识别的发票"},
         {3, "识别失败，!"},
-        {-1, "识别失败，!"},
+        {-1, "识别错误！"},
         {999, "识别失败，!"},
     };
     for (const Case& c : cases) EXPECT_EQ(recognitionFailureText(c.result), QString::fromUtf8(c.text)) << c.result;

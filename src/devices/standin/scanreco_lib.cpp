@@ -56,6 +56,6 @@ STANDIN_EXPORT int32_t FpScanNewPage(TFpPageRecord* record) {
     try {
         return recognize(record);
     } catch (...) {
-        return FPRECO_FAILED;
+        return FPRECO_CALL_FAILED;
     }
 }
