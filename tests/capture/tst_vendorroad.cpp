@@ -6,13 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QSqlQuery>
+#include <QPlainTextEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <cstring>
 
 #include "Unit_mdi.h"
 #include "Unit_scan.h"
 #include "connection.h"
 #include "datamodule.h"
+#include "gbk.h"
 #include "imageview.h"
+#include "libraryfill.h"
 #include "scanwindows_fixture.h"
 #include "sheetcode.h"
 
@@ -121,4 +126,43 @@ TEST_F(VendorRoad, EpsonRunsNameTheirPagesByTheCounterAndAnEarlierPageIsStoredWi
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_TRUE(archived.readAll() == original.readAll());
     EXPECT_EQ(reviewWindows(), names(2, 4));
+}
+
+TEST_F(VendorRoad, BarcodeInvoiceShowsItsCipherNamesAndGoodsLines) {
+    TFpHeadRecord head;
+    TFpTextRecord text;
+    capture::ClearFpRecords(head, text);
+    const QByteArray cipher = "1+2-*" + QByteArray(103, '7') + "<>";
+    std::memcpy(head.cipher, cipher.constData(), size_t(cipher.size()));
+    std::memcpy(head.machineNo, "499000001000", 12);
+    std::memcpy(text.goodsCount, "3", 1);
+    const QString buyer = QStringLiteral("购方公司");
+    for (qsizetype i = 0; i < buyer.size(); ++i) text.buyerName[i] = buyer.at(i).unicode();
+    for (int line = 0; line < 3; ++line) {
+        text.goods[line].name[0] = QChar(u'甲' + line).unicode();
+        text.goods[line].unit[0] = u'个';
+        text.goods[line].quantity[0] = char('1' + line);
+    }
+
+    auto* w = new Tfrm_scan;
+    mw->addChild(w);
+    w->fill(capture::fillFromAw500(head, text, 1, QDate(2026, 6, 1)).page);
+
+    EXPECT_EQ(w->BarcodeMode, 1);
+    EXPECT_EQ(w->findChild<QPlainTextEdit*>(QStringLiteral("memBarCodeCryptograph"))->toPlainText(),
+              QStringLiteral("1A2BC") + QString(103, QLatin1Char('7')) + QStringLiteral("<>"));
+    EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("pnlBarCodeCryptograph"))->isVisible());
+    EXPECT_FALSE(w->findChild<QWidget*>(QStringLiteral("PnlOldCryptograph"))->isVisible());
+    for (const char* name : {"tedBuyerName", "tedSellerName", "grdGoods"})
+        EXPECT_TRUE(w->findChild<QWidget*>(QLatin1String(name))->isEnabled()) << name;
+    EXPECT_EQ(this->text(w, "tedBuyerName"), buyer);
+    EXPECT_EQ(this->text(w, "edt_MacNo"), QStringLiteral("499000001000"));
+    const QAbstractItemModel* goods = w->findChild<QTableView*>(QStringLiteral("grdGoods"))->model();
+    ASSERT_EQ(goods->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(goods->index(row, 0).data().toInt(), row + 1);
+        EXPECT_EQ(goods->index(row, 1).data().toString(), QString(QChar(u'甲' + row)));
+        EXPECT_EQ(goods->index(row, 2).data().toString(), QStringLiteral("个"));
+        EXPECT_EQ(goods->index(row, 3).data().toString(), QString::number(row + 1));
+    }
 }

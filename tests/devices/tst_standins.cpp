@@ -12,6 +12,7 @@
 #include "scannerlibrary.h"
 #include "sheetcode.h"
 #include "sheetimage.h"
+#include "vendorlibraries.h"
 
 using namespace devices;
 
@@ -347,4 +348,98 @@ TEST(ScanReco, LoaderKeepsOneHandlePerVariantAndRefusesIncompleteLibraries) {
     const auto* other = libraries.LoadScanReco(app, RecoVariant::Other);
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other->FpScanNewPage, zj->FpScanNewPage);
+}
+
+namespace {
+
+// The pages the Epson stand-in handed back during one scan call, and what the program answered.
+QStringList epsonPages;
+int32_t epsonAnswer = 0;
+int32_t collectPage(const char* path) {
+    epsonPages << QString::fromLocal8Bit(path);
+    return epsonAnswer;
+}
+
+}  // namespace
+
+TEST_F(StandIn, Aw500LibraryChecksItsCallerAndReadsOneSheetPerCall) {
+    install(QStringLiteral("HongGuang/libscanreco.so"));
+    HongGuangLibrary lib;
+    ASSERT_EQ(lib.load(folder()), LoadResult::Loaded);
+    EXPECT_EQ(lib.FpGetVersion(FP_ACCESS_VALUE, FP_VERSION_ARGUMENT), FP_LIBRARY_VERSION);
+    EXPECT_NE(lib.FpGetVersion(FP_ACCESS_VALUE + 1, FP_VERSION_ARGUMENT), FP_LIBRARY_VERSION);
+
+    TFpHeadRecord head;
+    TFpTextRecord text;
+    int32_t kind = -1;
+    // No page source configured: as an unconnected scanner.
+    EXPECT_EQ(lib.FpScannerInitialize(), HGINIT_NO_SCANNER);
+    EXPECT_EQ(lib.FpScanNewPage(&head, &text, &kind, 0), HGSCAN_NO_SCANNER);
+    lib.FpScannerTerminate(0);
+
+    useSheets(1);
+    std::memset(&head, 0, sizeof head);
+    ASSERT_EQ(lib.FpScannerInitialize(), HGINIT_READY);
+    ASSERT_EQ(lib.FpScanNewPage(&head, &text, &kind, 0), HGSCAN_OK);
+    EXPECT_EQ(kind, 0);
+    const SheetRecord sheet = parseSheetList(QString::fromUtf8([] {
+                                  QFile f(QStringLiteral(SAMPLE_SHEETS));
+                                  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                              }()))
+                                  .value(0);
+    EXPECT_EQ(QByteArray(head.code, qsizetype(strnlen(head.code, sizeof head.code))), sheet.code.toLatin1());
+    EXPECT_EQ(QByteArray(head.machineNo, qsizetype(strnlen(head.machineNo, sizeof head.machineNo))),
+              sheet.machineNo.toLatin1());
+    EXPECT_EQ(pageImage(lib.pageImagePath()), sheetImage(1));
+    // The one sheet is in; the next call finds the stack put back only at the next press.
+    EXPECT_EQ(lib.FpScanNewPage(&head, &text, &kind, 0), HGSCAN_NO_NEW_INVOICE);
+    lib.FpScannerTerminate(0);
+}
+
+TEST_F(StandIn, EpsonLibrariesScanTheStackPageByPageAndReadEachPage) {
+    install(QStringLiteral("Epson/libEPTwain.so"));
+    install(QStringLiteral("Epson/libEPTax1.so"));
+    EpsonLibraries lib;
+    ASSERT_TRUE(lib.loadScanner(folder()));
+    ASSERT_EQ(lib.loadRecognizer(folder()), LoadResult::Loaded);
+    useSheets(3);
+    QDir(folder()).mkpath(QStringLiteral("pages"));
+    auto scan = [&](int32_t feeder) {
+        epsonPages.clear();
+        QByteArray first = QFile::encodeName(folder() + QStringLiteral("pages/qv0001.bmp"));
+        first.resize(EPSON_PATH_BUFFER, '\0');
+        return lib.EpsonScan(2, 300, 0, 0, 0, 0, 1656, 2835, first.data(), 90, 1, 1, feeder, &collectPage);
+    };
+
+    // A page already in the folder keeps its image: later pages take the next free numbers.
+    QFile::copy(staged + QStringLiteral("sheets/sheet01.bmp"), folder() + QStringLiteral("pages/qv0002.bmp"));
+    ASSERT_EQ(scan(1), EPSON_SCAN_OK);
+    ASSERT_EQ(epsonPages.size(), 3);
+    EXPECT_EQ(QFileInfo(epsonPages[1]).fileName(), QStringLiteral("qv0003.bmp"));
+    EXPECT_EQ(QFileInfo(epsonPages[2]).fileName(), QStringLiteral("qv0004.bmp"));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pageImage(epsonPages[i]), sheetImage(i + 1));
+
+    THZTaxRecoRecord record;
+    std::memset(&record, 0, sizeof record);
+    const QByteArray path = QFile::encodeName(epsonPages[1]);
+    std::memcpy(record.imagePath, path.constData(), size_t(path.size()));
+    TFpTextRecord text;
+    char cipher[EPSON_CIPHER_BUFFER] = {};
+    EXPECT_EQ(lib.HZTaxReco(&record, &text, cipher), 0);
+    EXPECT_GT(strnlen(record.code, sizeof record.code), 0u);
+    EXPECT_EQ(record.barcodeKind, 0);
+
+    // A program that answers non-zero stops the feeder; single-sheet mode takes one sheet.
+    epsonAnswer = 1;
+    EXPECT_EQ(scan(1), EPSON_SCAN_OK);
+    EXPECT_EQ(epsonPages.size(), 1);
+    epsonAnswer = 0;
+    EXPECT_EQ(scan(0), EPSON_SCAN_OK);
+    EXPECT_EQ(epsonPages.size(), 1);
+
+    // No sheets at all.
+    QDir(folder() + QStringLiteral("sheets")).removeRecursively();
+    QDir(folder()).mkpath(QStringLiteral("sheets"));
+    EXPECT_EQ(scan(1), EPSON_SCAN_NO_PAPER);
+    EXPECT_TRUE(epsonPages.isEmpty());
 }

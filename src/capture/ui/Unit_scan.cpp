@@ -293,6 +293,7 @@ void Tfrm_scan::fill(const capture::RecognizedPage& p) {
         for (QWidget* control : {static_cast<QWidget*>(tedBuyerName), static_cast<QWidget*>(tedSellerName),
                                  static_cast<QWidget*>(grdGoods)})
             control->setEnabled(true);
+        pnlBarCodeCryptograph->setGeometry(PnlOldCryptograph->geometry());
         PnlOldCryptograph->hide();
         pnlBarCodeCryptograph->show();
     }
