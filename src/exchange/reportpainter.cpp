@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <optional>
 
 #include "reportpages.h"
 
@@ -25,21 +28,13 @@ const QStringList& cjkFamilies() {
     return families;
 }
 
-Qt::Alignment alignmentOf(Align align) {
-    switch (align) {
-        case Align::Center:
-            return Qt::AlignHCenter;
-        case Align::Right:
-            return Qt::AlignRight;
-        case Align::Left:
-            break;
-    }
-    return Qt::AlignLeft;
-}
-
 }  // namespace
 
 QFont reportFont(const QString& family, double pointSize, bool bold, bool underline) {
+    // Asking fontconfig for families is dear and a report asks for the same few fonts all along.
+    static QHash<QString, QFont> made;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(family).arg(pointSize).arg(bold).arg(underline);
+    if (const auto found = made.constFind(key); found != made.constEnd()) return *found;
     QStringList families;
     const bool song =
         family == QStringLiteral("宋体") || family.compare(QLatin1String("SimSun"), Qt::CaseInsensitive) == 0;
@@ -53,6 +48,7 @@ QFont reportFont(const QString& family, double pointSize, bool bold, bool underl
     font.setPointSizeF(pointSize > 0 ? pointSize : 9);
     font.setBold(bold);
     font.setUnderline(underline);
+    made.insert(key, font);
     return font;
 }
 
@@ -65,9 +61,12 @@ void paintPage(QPainter& painter, const Page& page) {
     QPen pen(Qt::black);
     pen.setWidthF(0.2 * dotsPerMm);
     painter.setPen(pen);
+    // Font and metrics change seldom from one item to the next; shaping a text once for its width
+    // and drawing it at a point costs far less than laying it out in a rectangle.
     QString lastFamily;
     double lastSize = -1;
     bool lastBold = false, lastUnderline = false;
+    std::optional<QFontMetricsF> metrics;
     const double inset = 0.6 * dotsPerMm;
     for (const PageItem& item : page.items) {
         const QRectF r = toDevice(item.rect);
@@ -77,18 +76,33 @@ void paintPage(QPainter& painter, const Page& page) {
         }
         if (item.frame) painter.drawRect(r);
         if (item.text.isEmpty()) continue;
-        if (item.fontFamily != lastFamily || item.fontSize != lastSize || item.bold != lastBold ||
+        if (!metrics || item.fontFamily != lastFamily || item.fontSize != lastSize || item.bold != lastBold ||
             item.underline != lastUnderline) {
-            painter.setFont(reportFont(item.fontFamily, item.fontSize, item.bold, item.underline));
+            const QFont font = reportFont(item.fontFamily, item.fontSize, item.bold, item.underline);
+            painter.setFont(font);
+            metrics.emplace(font, device);
             lastFamily = item.fontFamily;
             lastSize = item.fontSize;
             lastBold = item.bold;
             lastUnderline = item.underline;
         }
-        // Without Qt::TextDontClip a text longer than its cell is cut at the cell's edge, never drawn
-        // over its neighbour; the clip is set only for such a text.
         const QRectF inner = r.adjusted(inset, 0, -inset, 0);
-        painter.drawText(inner, int(alignmentOf(item.align) | Qt::AlignVCenter | Qt::TextSingleLine), item.text);
+        const double width = metrics->horizontalAdvance(item.text);
+        double x = inner.left();
+        if (item.align == Align::Center)
+            x = inner.center().x() - width / 2;
+        else if (item.align == Align::Right)
+            x = inner.right() - width;
+        const double baseline = inner.center().y() + (metrics->ascent() - metrics->descent()) / 2;
+        // A text longer than its cell is cut at the cell's edge, never drawn over its neighbour.
+        const bool overflows = width > inner.width();
+        if (overflows) {
+            painter.save();
+            painter.setClipRect(inner, Qt::IntersectClip);
+            x = inner.left();
+        }
+        painter.drawText(QPointF(x, baseline), item.text);
+        if (overflows) painter.restore();
     }
 }
 
