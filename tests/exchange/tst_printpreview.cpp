@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -136,8 +137,15 @@ TEST_F(PrintPreviewTest, EachReportDisablesItsButtonAndLeavesTheToolPanelEnabled
     addInvoices(20);
     addInvoices(6, QStringLiteral("00"));
     open();
+    // While the pages are drawn into the preview, 退出 and the main window's tool panel are disabled.
+    QList<bool> enabledWhileDrawn;
+    QObject::connect(FrmMyPreview->findChild<QPrintPreviewWidget*>(QStringLiteral("frPreview1")),
+                     &QPrintPreviewWidget::paintRequested, FrmMyPreview, [&](QPrinter*) {
+                         enabledWhileDrawn << panel1(*mw)->isEnabled() << button("RzToolButton_close")->isEnabled();
+                     });
     // The deduction-copy list covers the last query's condition; none so far: every invoice.
     press("RzToolButton_report2");
+    EXPECT_EQ(enabledWhileDrawn, (QList<bool>{false, false}));
     EXPECT_EQ(FrmMyPreview->preparedReport().pageCount(), 2);
     EXPECT_EQ(FrmMyPreview->preparedReport().page(0).textsOf(QStringLiteral("Memo6")),
               QStringList{QStringLiteral("202612月份使用发票汇总清单")});

@@ -151,9 +151,10 @@ void TFrmMyPreview::prepare(QToolButton* pressed, QToolButton* other,
     } catch (const DbError& e) {
         failure = e.text();
     }
+    // Drawing the pages into the preview is part of preparing: a long list takes its time here.
+    frPreview1->updatePreview();
     ui->RzToolButton_close->setEnabled(true);
     if (frm_mdi) frm_mdi->setToolPanelEnabled(true);
-    frPreview1->updatePreview();
     if (!failure.isEmpty()) msg::error(QStringLiteral("打印预览"), failure);
 }
 
