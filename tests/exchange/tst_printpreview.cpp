@@ -206,6 +206,17 @@ TEST_F(PrintPreviewTest, PrintWritesThePreparedPagesToTheChosenPrinter) {
     EXPECT_TRUE(QString::fromUtf8(pdfinfo.readAllStandardOutput())
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
     EXPECT_TRUE(messages.shown().isEmpty());
+
+    // A printer that cannot print says so.
+    FrmMyPreview->setPrinterQuestion([&](QPrinter* printer) {
+        printer->setOutputFileName(folder.file(QStringLiteral("no/such/folder/printed.pdf")));
+        return true;
+    });
+    press("RzToolButton_print");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().caption, QStringLiteral("打印设置"));
+    EXPECT_EQ(messages.last().text, QStringLiteral("打印机没有安装或打印不正确，请检查"));
+    EXPECT_EQ(messages.last().icon, MsgIcon::Information);
 }
 
 TEST_F(PrintPreviewTest, ExcelExportWritesTheQueriedInvoicesWithTheirTitles) {
