@@ -126,12 +126,7 @@ void TFrmMyPreview::FormCreate() {
 }
 
 void TFrmMyPreview::paintRequested(QPrinter* printer) {
-    printer->setFullPage(true);
-    if (m_report.isEmpty()) return;
-    printer->setPageLayout(
-        QPageLayout(QPageSize(QSizeF(m_report.pageWidth(), m_report.pageHeight()), QPageSize::Millimeter),
-                    QPageLayout::Portrait, QMarginsF()));
-    report::paintReport(*printer, m_report);
+    if (!m_report.isEmpty()) report::paintReport(*printer, m_report);
 }
 
 void TFrmMyPreview::prepare(QToolButton* pressed, QToolButton* other,
@@ -151,6 +146,11 @@ void TFrmMyPreview::prepare(QToolButton* pressed, QToolButton* other,
     } catch (const DbError& e) {
         failure = e.text();
     }
+    // A new report starts on its template's paper; 页面设置 may change it until the next one.
+    if (!m_report.isEmpty())
+        m_printer->setPageLayout(
+            QPageLayout(QPageSize(QSizeF(m_report.pageWidth(), m_report.pageHeight()), QPageSize::Millimeter),
+                        QPageLayout::Portrait, QMarginsF()));
     // Drawing the pages into the preview is part of preparing: a long list takes its time here.
     frPreview1->updatePreview();
     ui->RzToolButton_close->setEnabled(true);
