@@ -198,6 +198,13 @@ TEST_F(ReportTest, CertificationReportCountsByResultCodeAndSumsTheList) {
     EXPECT_EQ(page.textsOf(QStringLiteral("jgmc")).mid(4, 3),
               (QStringList{QStringLiteral("本月已认证"), QStringLiteral("资格认定前"), QStringLiteral("待认证")}));
     EXPECT_EQ(page.textsOf(QStringLiteral("jhjje")).value(1), QStringLiteral(".50"));
+
+    // The report follows the shown list: its condition and its order, columns off the report included.
+    const ReportData shown = certificationRows(conn, QStringLiteral("dktemp"), {QStringLiteral("jg = ?"), {"06"}},
+                                               QStringLiteral("dnbh, jhjje DESC, sy"));
+    QStringList amounts;
+    for (const QVariantList& row : shown.rows) amounts << row.at(shown.fieldIndex(QStringLiteral("jhjje"))).toString();
+    EXPECT_EQ(amounts, (QStringList{"60", "50"}));
 }
 
 TEST_F(ReportTest, CertificationReportFlowsOverPagesWithEveryInvoiceOnceAndTheSummaryLast) {
