@@ -46,6 +46,7 @@ void PrepareAndFirstSheet(benchmark::State& state) {
     for (auto _ : state) {
         const report::PreparedReport list = prepare();
         benchmark::DoNotOptimize(list.page(0));
+        if (list.pageCount() != 4000) state.SkipWithError("the list does not have 4,000 sheets");
         state.counters["sheets"] = list.pageCount();
     }
 }
@@ -61,7 +62,10 @@ BENCHMARK(LayOutEverySheet)->Unit(benchmark::kMillisecond);
 void WritePdf(benchmark::State& state) {
     const report::PreparedReport list = prepare();
     QTemporaryDir out;
-    for (auto _ : state) report::writePdf(list, out.filePath(QStringLiteral("list.pdf")));
+    for (auto _ : state) {
+        const QString failure = report::writePdf(list, out.filePath(QStringLiteral("list.pdf")));
+        if (!failure.isEmpty()) state.SkipWithError(failure.toStdString().c_str());
+    }
 }
 BENCHMARK(WritePdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
