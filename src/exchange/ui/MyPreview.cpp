@@ -145,6 +145,9 @@ void TFrmMyPreview::prepare(QToolButton* pressed, QToolButton* other,
         failure = e.text();
     } catch (const DbError& e) {
         failure = e.text();
+    } catch (const std::exception& e) {
+        // Whatever went wrong, the buttons and the tool panel come back below.
+        failure = QString::fromLocal8Bit(e.what());
     }
     // A new report starts on its template's paper; 页面设置 may change it until the next one.
     if (!m_report.isEmpty())
