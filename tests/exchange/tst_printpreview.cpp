@@ -133,7 +133,7 @@ TEST_F(PrintPreviewTest, PrintButtonOpensTheEmptyPreviewWithItsToolBarAndMenus) 
     EXPECT_EQ(mw->mdiArea()->subWindowList().size(), 1);
 }
 
-TEST_F(PrintPreviewTest, EachReportDisablesItsButtonAndLeavesTheToolPanelEnabled) {
+TEST_F(PrintPreviewTest, EachReportDisablesItsButtonAndTheToolPanelWhileItIsDrawn) {
     addInvoices(20);
     addInvoices(6, QStringLiteral("00"));
     open();
