@@ -1,6 +1,7 @@
 #include "scanloop.h"
 
 #include "messageservice.h"
+#include "scanpaths.h"
 #include "silentabort.h"
 
 namespace scanloop {
@@ -100,8 +101,10 @@ void run(ScanHost& host, scanrun::ScanRunState& state, SheetScanner* scanner, co
     host.setToolPanelEnabled(false);
     try {
         if (const std::optional<scannertypes::ScannerType> type = scannertypes::find(settings.scanType)) {
-            if (scannertypes::pathAvailable(type->path)) {
+            if (scannertypes::isSheetScannerPath(type->path)) {
                 runSheetScanner(host, state, scanner, settings, *type);
+            } else if (scanpaths::serves(type->path)) {
+                scanpaths::run(host, state, settings, *type);
             } else {
                 msg::bare(QStringLiteral("发票扫描"), QStringLiteral("此型号扫描仪的扫描功能尚未提供"));
             }

@@ -216,7 +216,7 @@ bool usesFeeder(const ScannerType& type, int adfMode) {
 }
 
 bool pathAvailable(ScanPath path) {
-    return isSheetScannerPath(path);
+    return path != ScanPath::None && path != ScanPath::AW500 && path != ScanPath::Epson;
 }
 
 bool isSheetScannerPath(ScanPath path) {

@@ -14,6 +14,8 @@
 #include "mscansheets.h"
 #include "scanloop.h"
 #include "scannertypes.h"
+#include "scanpaths.h"
+#include "Unit_sysconf.h"
 #include "silentabort.h"
 
 namespace scanwindows {
@@ -64,7 +66,29 @@ public:
         if (QMdiSubWindow* sub = frm_mdi->mdiArea()->currentSubWindow()) sub->raise();
     }
     void serveEvents() override { QCoreApplication::processEvents(); }
+    int preScanFlag() const override { return frm_mdi ? frm_mdi->PreScanFlag : 0; }
+    void hideScanPanel() override {
+        if (!frm_mdi) return;
+        if (auto* panel = frm_mdi->findChild<QWidget*>(QStringLiteral("Panel3"))) panel->hide();
+    }
 };
+
+scanloop::RunSettings runSettings() {
+    scanloop::RunSettings s;
+    if (!frm_mdi || !DataModule1) return s;
+    s.scanType = DataModule1->ScanType;
+    s.adfMode = frm_mdi->AdfMode;
+    s.tempPath = DataModule1->TempPath;
+    s.appPath = DataModule1->AppPath;
+    s.scanPara = DataModule1->ScanPara;
+    s.bian = DataModule1->Bian;
+    s.brightness = DataModule1->ScanBrightness;
+    s.contrast = DataModule1->ScanContrast;
+    s.threshold = DataModule1->ScanThreshold;
+    s.windowHandle = static_cast<uintptr_t>(frm_mdi->winId());
+    s.mainCaption = frm_mdi->windowTitle();
+    return s;
+}
 
 }  // namespace
 
@@ -102,7 +126,7 @@ void Sbtn_scanClick() {
     frm_mdi->ScanFormsActive = 1;
     MainWindowHost host;
     const std::shared_ptr<scanloop::SheetScanner> scanner = scanloop::sheetScanner();
-    scanloop::run(host, run, scanner.get(), {DataModule1->ScanType, frm_mdi->AdfMode, DataModule1->TempPath});
+    scanloop::run(host, run, scanner.get(), runSettings());
 }
 
 Tfrm_scan* openReviewWindow(int imageNo, const QString& imagePath, scanrun::Recognizer recognizer) {
@@ -151,6 +175,9 @@ void NewFrm_scan(const QString& imageNumberText) {
     const std::optional<scanrun::ScanRunState::Page> page = run.page(*next);
     if (!page) return;
     frm_mdi->LastOpenedImage = scannertypes::waitingPageName(scanType, *next);
+    // A picture-recognition page is recognized only when its window is due.
+    if (scannertypes::traitsOf(scanType).path == scannertypes::ScanPath::TwainPicture)
+        runGuarded([&] { scanpaths::recognizeWaitingPicture(DataModule1->TempPath, *next); });
     openReviewWindow(*next, page->imagePath, page->recognizer);
 }
 
@@ -186,6 +213,20 @@ void attachToMainWindow() {
         if (DataModule1) scanloop::endScan(DataModule1->ScanType);
     });
     frm_mdi->setScanRunningCheck([] { return scanloop::running(); });
+    Tfrm_sysconf::setScannerSourceHook([](QWidget* window) { SelectFzSource(window); });
+    Tfrm_sysconf::setPreScanHook([] { preScan(); });
+}
+
+void SelectFzSource(QWidget* owner) {
+    if (!DataModule1) return;
+    scanpaths::devicesFor(DataModule1->AppPath);
+    scanpaths::SelectFzSource(owner ? static_cast<uintptr_t>(owner->winId()) : 0);
+}
+
+void preScan() {
+    if (!frm_mdi || !DataModule1) return;
+    MainWindowHost host;
+    scanpaths::preScan(host, scanrun::scanRunState(), runSettings());
 }
 
 }  // namespace scanwindows
