@@ -260,14 +260,14 @@ int SaneAcquisition::readPage(QImage& page, QString& refusal) {
         refusal = QStringLiteral("扫描仪送来的图像格式无法处理");
         return SANE_STATUS_UNSUPPORTED;
     }
-    if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0 || p.pixels_per_line > maxPageSide || p.lines > maxPageSide) {
+    if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0 || p.pixels_per_line > m_maxPageSide || p.lines > m_maxPageSide) {
         refusal = p.pixels_per_line <= 0 || p.bytes_per_line <= 0
                       ? QStringLiteral("扫描仪送来的图像为空")
                       : QStringLiteral("扫描图像过大(%1 x %2)，无法处理").arg(p.pixels_per_line).arg(p.lines);
         return SANE_STATUS_INVAL;
     }
     // A device that does not know the length a priori (lines -1) is read up to the largest page.
-    const qsizetype limit = qsizetype(maxPageSide) * p.bytes_per_line;
+    const qsizetype limit = qsizetype(m_maxPageSide) * p.bytes_per_line;
     QByteArray data;
     if (p.lines > 0) data.reserve(qsizetype(p.lines) * p.bytes_per_line);
     std::vector<SANE_Byte> buffer(256 * 1024);

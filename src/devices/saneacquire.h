@@ -21,7 +21,7 @@ namespace devices {
 class SaneAcquisition : public TwainAcquisition {
 public:
     // Largest page side taken, in pixels: a page beyond it is refused before it is read.
-    static constexpr int maxPageSide = 14000;
+    static constexpr int defaultMaxPageSide = 14000;
 
     explicit SaneAcquisition(QString appPath);
     ~SaneAcquisition() override;
@@ -39,6 +39,7 @@ public:
     QString selectedDevice() const { return m_selected; }
     // The options the last acquisition set, as "name=value" read back from the device.
     QStringList appliedOptions() const { return m_applied; }
+    void setMaxPageSide(int pixels) { m_maxPageSide = pixels; }
     // Sets a string option of the open device (only while acquire() runs, from its handler).
     bool setOption(const char* name, const char* value);
 
@@ -62,6 +63,7 @@ private:
     bool m_initialised = false;
     std::thread::id m_thread;
     void* m_handle = nullptr;
+    int m_maxPageSide = defaultMaxPageSide;
 };
 
 }  // namespace devices

@@ -71,7 +71,7 @@ TEST(ScannerTypes, EveryCodeHasItsPathFeederWindowRuleRecognizerAndPageImage) {
         const auto page = [&](const char* name) { return name ? t + QLatin1String(name) : QString(); };
         EXPECT_EQ(pageImagePath(t, code, 7, 0), page(row.pageSingleSheet));
         EXPECT_EQ(pageImagePath(t, code, 7, 1), page(row.pageFeeder));
-        EXPECT_EQ(pathAvailable(row.path), row.code <= 4);
+        EXPECT_EQ(pathAvailable(row.path), row.code <= 23);
     }
 }
 
