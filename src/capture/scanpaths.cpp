@@ -100,6 +100,7 @@ void runZuvudurSingle(scanloop::ScanHost& host, scanrun::ScanRunState& state, co
     // The library is ended however the sheet ends, once it has been started.
     OnExit terminate([&] { d.qvscan->FzTerminate(); });
     const QString tif = scanFile(settings.tempPath, imageNo, ".tif");
+    for (const char* suffix : {".tif", ".txt", "_BL.txt"}) QFile::remove(scanFile(settings.tempPath, imageNo, suffix));
     const int32_t result = d.qvscan->FzScanAndRecog(tif, scanFile(settings.tempPath, imageNo, ".txt"));
     const devices::FzReaction reaction = devices::fzReaction(result, false);
     applyReaction(host, state, imageNo, reaction);
@@ -124,11 +125,12 @@ void runZuvudurFeeder(scanloop::ScanHost& host, scanrun::ScanRunState& state, co
         abortSilently();
     }
     int32_t result = d.qvscan->FzScannerInit(
-        settings.windowHandle, devices::fzScannerInitValues(true, settings.bian, settings.brightness, settings.contrast));
+        settings.windowHandle,
+        devices::fzScannerInitValues(true, settings.bian, settings.brightness, settings.contrast));
     OnExit terminate([&] { d.qvscan->FzTerminate(); });
     if (result == -9 || result == -12) {
         msg::error(QStringLiteral("连接扫描仪"), result == -9 ? QStringLiteral("初始化扫描仪失败,请检查线路是否正常")
-                                                            : QStringLiteral("Fzscan文件出错"));
+                                                              : QStringLiteral("Fzscan文件出错"));
         abortSilently();
     }
     const auto goesOn = [](int32_t r) { return r == 0 || r == 1 || r == -1 || r == -3; };
@@ -137,6 +139,10 @@ void runZuvudurFeeder(scanloop::ScanHost& host, scanrun::ScanRunState& state, co
         host.showProgress(sheetText(sheet));
         if (sheet >= 11) host.serveEvents();
         const QString tif = scanFile(settings.tempPath, imageNo, ".tif");
+        // A number given back by a sheet without an image is taken again: what the library
+        // leaves now is the only answer for it.
+        for (const char* suffix : {".tif", ".txt", "_BL.txt"})
+            QFile::remove(scanFile(settings.tempPath, imageNo, suffix));
         result = d.qvscan->FzScanAndRecog(tif, scanFile(settings.tempPath, imageNo, ".txt"));
         const devices::FzReaction reaction = devices::fzReaction(result, true);
         state.PaperOutFlag = 1;
@@ -241,8 +247,9 @@ void runTwain(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scan
     if (devices::usesDefaultSource(code)) {
         twain.selectDefaultSource();
     } else {
-        const std::optional<int> found = devices::lastMatch(
-            twain.sourceNames(), [&](const QString& name) { return devices::twainSourceMatches(code, settings.adfMode, name); });
+        const std::optional<int> found = devices::lastMatch(twain.sourceNames(), [&](const QString& name) {
+            return devices::twainSourceMatches(code, settings.adfMode, name);
+        });
         if (!found) {
             msg::plain(kNoScanner);
             abortSilently();
@@ -286,7 +293,8 @@ void runTwain(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scan
         ++sheet;
         host.showProgress(sheetText(sheet));
     } else {
-        host.showProgress(QStringLiteral("共扫描") + QString::number(counters.TwainSheetNo - 1) + QStringLiteral(" 张"));
+        host.showProgress(QStringLiteral("共扫描") + QString::number(counters.TwainSheetNo - 1) +
+                          QStringLiteral(" 张"));
     }
     host.notifyActiveWindow();
 }
@@ -443,11 +451,10 @@ void preScan(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanl
     devices::AcquireSettings s;
     s.showSourceDialog = true;
     twain.setSettings(s);
-    const devices::AcquireResult result =
-        twain.acquire([&](const QImage& page) {
-            ImageEnIO1AcquireBitmap(host, state, settings, page);
-            return true;
-        });
+    const devices::AcquireResult result = twain.acquire([&](const QImage& page) {
+        ImageEnIO1AcquireBitmap(host, state, settings, page);
+        return true;
+    });
     if (result.end == devices::AcquireResult::End::OpenFailed)
         msg::error(settings.mainCaption, QStringLiteral("扫描仪初始化失败"));
 }

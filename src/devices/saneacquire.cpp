@@ -24,8 +24,8 @@ QString statusText(SANE_Status status) {
         case SANE_STATUS_NO_MEM:
             return QStringLiteral("扫描时内存不足");
         default:
-            return QStringLiteral("扫描仪读写错误") + QStringLiteral(" (") + QString::fromLocal8Bit(sane_strstatus(status)) +
-                   QLatin1Char(')');
+            return QStringLiteral("扫描仪读写错误") + QStringLiteral(" (") +
+                   QString::fromLocal8Bit(sane_strstatus(status)) + QLatin1Char(')');
     }
 }
 
@@ -100,8 +100,8 @@ bool SaneAcquisition::selectSource(int index) {
 }
 
 void SaneAcquisition::selectDefaultSource() {
-    const QString configured =
-        IniFile(m_appPath + QStringLiteral("syscfg.ini")).readString(QStringLiteral("Twain"), QStringLiteral("Default"));
+    const QString configured = IniFile(m_appPath + QStringLiteral("syscfg.ini"))
+                                   .readString(QStringLiteral("Twain"), QStringLiteral("Default"));
     if (!configured.trimmed().isEmpty()) {
         m_selected = configured.trimmed();
         return;
@@ -109,7 +109,6 @@ void SaneAcquisition::selectDefaultSource() {
     if (m_devices.isEmpty()) sourceNames();
     m_selected = m_devices.value(0);
 }
-
 
 namespace {
 
@@ -151,8 +150,9 @@ void SaneAcquisition::record(int index) {
             break;
     }
     const QString entry = QString::fromLatin1(d->name) + QLatin1Char('=');
-    m_applied.erase(std::remove_if(m_applied.begin(), m_applied.end(), [&](const QString& s) { return s.startsWith(entry); }),
-                    m_applied.end());
+    m_applied.erase(
+        std::remove_if(m_applied.begin(), m_applied.end(), [&](const QString& s) { return s.startsWith(entry); }),
+        m_applied.end());
     m_applied << entry + text;
 }
 
@@ -260,7 +260,8 @@ int SaneAcquisition::readPage(QImage& page, QString& refusal) {
         refusal = QStringLiteral("扫描仪送来的图像格式无法处理");
         return SANE_STATUS_UNSUPPORTED;
     }
-    if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0 || p.pixels_per_line > m_maxPageSide || p.lines > m_maxPageSide) {
+    if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0 || p.pixels_per_line > m_maxPageSide ||
+        p.lines > m_maxPageSide) {
         refusal = p.pixels_per_line <= 0 || p.bytes_per_line <= 0
                       ? QStringLiteral("扫描仪送来的图像为空")
                       : QStringLiteral("扫描图像过大(%1 x %2)，无法处理").arg(p.pixels_per_line).arg(p.lines);

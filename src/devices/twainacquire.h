@@ -17,11 +17,11 @@ enum class PixelType { BlackWhite = 0, Grey = 1 };
 
 // What is set before an acquisition, in the terms of the TWAIN capabilities the scan paths use.
 struct AcquireSettings {
-    bool feeder = false;   // CAP_FEEDERENABLED
-    bool duplex = false;   // CAP_DUPLEXENABLED
+    bool feeder = false;  // CAP_FEEDERENABLED
+    bool duplex = false;  // CAP_DUPLEXENABLED
     PixelType pixelType = PixelType::Grey;
-    int dpi = 300;         // ICAP_XRESOLUTION and ICAP_YRESOLUTION
-    QRectF frameInches;    // the acquire frame (left, top, right, bottom); empty: the whole bed
+    int dpi = 300;       // ICAP_XRESOLUTION and ICAP_YRESOLUTION
+    QRectF frameInches;  // the acquire frame (left, top, right, bottom); empty: the whole bed
     // TWAIN ranges: brightness and contrast -1000..1000, threshold 0..255; none: left as they are.
     std::optional<int> brightness;
     std::optional<int> contrast;

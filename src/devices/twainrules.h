@@ -23,11 +23,11 @@ std::array<int32_t, 10> fzScannerInitValues(bool feeder, int bian, int brightnes
 struct FzReaction {
     QString pageMessage;  // written to the page's message slot (empty: nothing)
     bool abortFlag = false;
-    QString messageBox;   // shown with the caption "发票扫描" (empty: none)
+    QString messageBox;     // shown with the caption "发票扫描" (empty: none)
     bool paperOut = false;  // PaperOutFlag := 1 and the notification
     bool window = true;     // the page's review window opens
     bool loopGoesOn = false;
-    bool countMessage = false;  // "共扫描n张" after the page
+    bool countMessage = false;      // "共扫描n张" after the page
     bool terminateAndStop = false;  // single sheet: FzTerminate, then a silent stop
     bool silentStop = false;        // single sheet: a silent stop without FzTerminate
 };
@@ -56,7 +56,7 @@ AcquireSettings twainSettings(int scanType, int adfMode, int bian, const PresetV
 
 // What the page handler does to a page before it is saved for recognition.
 struct PagePreparation {
-    bool grey = true;    // converted to 8-bit grey (false: saved as delivered)
+    bool grey = true;     // converted to 8-bit grey (false: saved as delivered)
     bool rotate = false;  // by -90 degrees
     bool invert = false;
 };

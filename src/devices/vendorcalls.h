@@ -12,8 +12,8 @@ extern "C" {
 #endif
 
 // Qvscan
-typedef int32_t (*FzScannerInit_t)(ScanWindowHandle window, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
-                                   int32_t a6, int32_t a7, int32_t a8, int32_t a9, int32_t a10, int32_t a11);
+typedef int32_t (*FzScannerInit_t)(ScanWindowHandle window, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
+                                   int32_t a7, int32_t a8, int32_t a9, int32_t a10, int32_t a11);
 typedef int32_t (*FzScanAndRecog_t)(const char* tifPath, const char* textPath);
 typedef int32_t (*FzTerminate_t)(void);
 typedef int32_t (*FzSelectSource_t)(ScanWindowHandle window);

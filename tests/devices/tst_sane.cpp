@@ -71,7 +71,8 @@ TEST_F(Sane, TheFeederDeliversItsTenPagesWithTheSettingsClampedToTheDevice) {
     ASSERT_EQ(sizes.size(), 10);
     // A4 is larger than the test device's 200 mm: the frame is clamped to what it can do.
     const QStringList applied = twain.appliedOptions();
-    EXPECT_TRUE(applied.contains(QStringLiteral("source=Automatic Document Feeder"))) << applied.join(' ').toStdString();
+    EXPECT_TRUE(applied.contains(QStringLiteral("source=Automatic Document Feeder")))
+        << applied.join(' ').toStdString();
     EXPECT_TRUE(applied.contains(QStringLiteral("mode=Gray")));
     EXPECT_TRUE(applied.contains(QStringLiteral("resolution=300")));
     EXPECT_TRUE(applied.contains(QStringLiteral("br-x=200")));

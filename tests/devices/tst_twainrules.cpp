@@ -146,7 +146,8 @@ TEST(TwainSettings, CapabilitiesFrameAndPresetsByType) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.type);
-        const AcquireSettings s = twainSettings(row.type, row.adf, row.bian, presetValues(QStringLiteral("1"), 9, 9, 9));
+        const AcquireSettings s =
+            twainSettings(row.type, row.adf, row.bian, presetValues(QStringLiteral("1"), 9, 9, 9));
         EXPECT_EQ(s.pixelType, row.pixel);
         EXPECT_EQ(s.frameInches, row.frame);
         EXPECT_EQ(s.feeder, row.adf == 1);

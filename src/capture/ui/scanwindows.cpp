@@ -9,13 +9,13 @@
 
 #include "Unit_mdi.h"
 #include "Unit_scan.h"
+#include "Unit_sysconf.h"
 #include "datamodule.h"
 #include "messageservice.h"
 #include "mscansheets.h"
 #include "scanloop.h"
 #include "scannertypes.h"
 #include "scanpaths.h"
-#include "Unit_sysconf.h"
 #include "silentabort.h"
 
 namespace scanwindows {

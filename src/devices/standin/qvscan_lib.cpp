@@ -40,7 +40,8 @@ STANDIN_EXPORT int32_t FzScannerInit(ScanWindowHandle, int32_t, int32_t feeder, 
                                      int32_t, int32_t, int32_t, int32_t) {
     try {
         feederMode = feeder == 1;
-        if (!source) source = standin::makePageSource(standin::libraryFolder(reinterpret_cast<const void*>(&FzScannerInit)));
+        if (!source)
+            source = standin::makePageSource(standin::libraryFolder(reinterpret_cast<const void*>(&FzScannerInit)));
         if (source && source->open() != 0) source.reset();
         return source ? FZ_OK : FZ_NOT_CONNECTED;
     } catch (...) {

@@ -48,11 +48,11 @@ bool writeLayoutA(const std::optional<devices::SheetRecord>& record, const QStri
     const devices::SheetRecord& r = *record;
     const bool text = writeLines(textPath, {QStringLiteral("0"), r.cipher, r.machineNo, r.code, r.number, r.date,
                                             r.buyerId, r.sellerId, r.amount, r.tax, r.printCode, r.printNumber});
-    const bool doubt = writeLines(
-        doubtPath, {QStringLiteral("0"), marks(r, "mw", r.cipher), QString(), marks(r, "fpdm", r.code),
-                    marks(r, "fphm", r.number), marks(r, "kprq", r.date), marks(r, "nsdjh", r.buyerId),
-                    marks(r, "xfdjh", r.sellerId), marks(r, "je", r.amount), marks(r, "se", r.tax),
-                    marks(r, "print_fpdm", r.printCode), marks(r, "print_fphm", r.printNumber)});
+    const bool doubt =
+        writeLines(doubtPath, {QStringLiteral("0"), marks(r, "mw", r.cipher), QString(), marks(r, "fpdm", r.code),
+                               marks(r, "fphm", r.number), marks(r, "kprq", r.date), marks(r, "nsdjh", r.buyerId),
+                               marks(r, "xfdjh", r.sellerId), marks(r, "je", r.amount), marks(r, "se", r.tax),
+                               marks(r, "print_fpdm", r.printCode), marks(r, "print_fphm", r.printNumber)});
     return text && doubt;
 }
 

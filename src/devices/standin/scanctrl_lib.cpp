@@ -29,7 +29,8 @@ STANDIN_EXPORT int32_t InitScanner(void);
 STANDIN_EXPORT int32_t InitScanner(void) {
     try {
         nextSheet.reset();
-        if (!source) source = standin::makePageSource(standin::libraryFolder(reinterpret_cast<const void*>(&InitScanner)));
+        if (!source)
+            source = standin::makePageSource(standin::libraryFolder(reinterpret_cast<const void*>(&InitScanner)));
         if (source && source->open() != 0) source.reset();
         return source ? SCANCTRL_OK : SCANCTRL_FAILED;
     } catch (...) {
