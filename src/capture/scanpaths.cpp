@@ -238,7 +238,10 @@ void runTwain(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scan
               Devices& d) {
     devices::TwainAcquisition& twain = *d.twain;
     // However the run ends, the source manager is closed with it.
+    // The windows already open answer the operator while the device works.
+    twain.setIdle([&] { host.serveEvents(); });
     OnExit closeSession([&] {
+        twain.setIdle({});
         twain.close();
         host.hideScanPanel();
     });
@@ -380,6 +383,9 @@ void ImageEnIO1AcquireBitmap(scanloop::ScanHost& host, scanrun::ScanRunState& st
     const devices::PagePreparation how = devices::pagePreparation(code, settings.adfMode);
     const devices::TwainGroup group = devices::twainGroup(code, settings.adfMode);
     const auto openUnderTenWindowRule = [&](const QString& bmp) {
+        // Saving a page and recognizing it are the two long steps of a page: the windows already
+        // open get a turn between them.
+        host.serveEvents();
         state.PaperOutFlag = 1;
         host.setImageFile(bmp);
         if (!QFile::exists(bmp)) {

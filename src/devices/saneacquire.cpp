@@ -278,6 +278,7 @@ int SaneAcquisition::readPage(QImage& page, QString& refusal) {
         if (status == SANE_STATUS_EOF) break;
         if (status != SANE_STATUS_GOOD) return status;
         data.append(reinterpret_cast<const char*>(buffer.data()), got);
+        idle();
         if (data.size() > limit) {
             refusal = QStringLiteral("扫描图像过大，无法处理");
             return SANE_STATUS_INVAL;
@@ -354,6 +355,7 @@ AcquireResult SaneAcquisition::acquire(const std::function<bool(const QImage& pa
             break;
         }
         if (!m_settings.feeder) break;
+        idle();
     }
     // However the batch ended, the device is told it is over.
     sane_cancel(handle);

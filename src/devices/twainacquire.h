@@ -62,6 +62,17 @@ public:
     virtual AcquireResult acquire(const std::function<bool(const QImage& page)>& onPage) = 0;
     // Ends the run's use of the source manager (closes the device and the session).
     virtual void close() = 0;
+    // Called on this thread while the acquisition waits for the device (between the parts of a
+    // page and between pages), so the program can serve its windows; none: nothing is called.
+    void setIdle(std::function<void()> idle) { m_idle = std::move(idle); }
+
+protected:
+    void idle() const {
+        if (m_idle) m_idle();
+    }
+
+private:
+    std::function<void()> m_idle;
 };
 
 // The index a list of product names leaves selected when every name that matches is selected in
