@@ -3,14 +3,24 @@
 // a real feeder.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <deque>
+
+#include "Unit_mdi.h"
+#include "Unit_scan.h"
+#include "Unit_sysconf.h"
+#include "datamodule.h"
 
 #include "saneacquire.h"
 #include "sanetestbackend.h"
 #include "scanloop.h"
 #include "scanpaths.h"
 #include "scanrun.h"
+#include "scanwindows_fixture.h"
 #include "scriptedmessageservice.h"
 #include "silentabort.h"
 #include "testprogramfolder.h"
@@ -627,4 +637,121 @@ TEST_F(ScanPaths, TheSaneTestFeederFillsTenWindowsAndAJamAtPageFourKeepsPagesOne
     press("12");
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().text, QStringLiteral("没有找到对应扫描仪！"));
+}
+
+// --- in the program --------------------------------------------------------------------------------
+
+namespace {
+
+// The signed-in program with its main window; the devices of the paths are the scripted ones, or
+// the program folder's stand-ins where a test installs them.
+class ScanPathWindows : public ScanWindowsFixture {
+public:
+    void SetUp() override {
+        Options options;
+        options.realRecognition = true;
+        startScanWindows(options);
+        scanpaths::setDevices({qvscan, scanCtrl, twain});
+    }
+    void TearDown() override {
+        scanpaths::setDevices({});
+        ScanWindowsFixture::TearDown();
+    }
+    Tfrm_sysconf* openSettings() {
+        auto* window = new Tfrm_sysconf;
+        mw->addChild(window, 106, 86);
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    std::shared_ptr<FakeQvscan> qvscan = std::make_shared<FakeQvscan>();
+    std::shared_ptr<FakeScanCtrl> scanCtrl = std::make_shared<FakeScanCtrl>();
+    std::shared_ptr<FakeTwain> twain = std::make_shared<FakeTwain>();
+};
+
+// The source manager of the pre-scan notes the main window's flag while it acquires.
+class FlagWatchingTwain : public FakeTwain {
+public:
+    QList<int> flags;
+    devices::AcquireResult acquire(const std::function<bool(const QImage&)>& onPage) override {
+        flags << (frm_mdi ? frm_mdi->PreScanFlag : -1);
+        return FakeTwain::acquire(onPage);
+    }
+};
+
+}  // namespace
+
+TEST_F(ScanPathWindows, TheSettingsWindowsDriverChoiceAndPreScanReachTheirDevices) {
+    dm->ScanType = QStringLiteral("6");
+    Tfrm_sysconf* settingsWindow = openSettings();
+    settingsWindow->findChild<QPushButton*>(QStringLiteral("sbtn_scan_select"))->click();
+    EXPECT_EQ(qvscan->selected, QList<uintptr_t>{static_cast<uintptr_t>(settingsWindow->winId())});
+
+    auto watching = std::make_shared<FlagWatchingTwain>();
+    watching->pages = {whitePage(), whitePage()};
+    scanpaths::setDevices({qvscan, scanCtrl, watching});
+    const int next = mw->NextImageNo;
+    settingsWindow->findChild<QPushButton*>(QStringLiteral("sbtn_scan"))->click();
+    settle();
+    EXPECT_EQ(watching->flags, QList<int>{1});
+    EXPECT_TRUE(watching->settings.showSourceDialog);
+    EXPECT_EQ(mw->PreScanFlag, 0);
+    EXPECT_EQ(mw->NextImageNo, next);
+    EXPECT_TRUE(reviewWindows().isEmpty());
+    EXPECT_TRUE(QDir(dm->TempPath).entryList({QStringLiteral("*.bmp")}, QDir::Files).isEmpty());
+
+    // A source that cannot be reached says so, and the flag still comes down.
+    watching->end = devices::AcquireResult::End::OpenFailed;
+    settingsWindow->findChild<QPushButton*>(QStringLiteral("sbtn_scan"))->click();
+    settle();
+    ASSERT_FALSE(messages.shown().isEmpty());
+    EXPECT_EQ(messages.last().text, QStringLiteral("扫描仪初始化失败"));
+    EXPECT_EQ(mw->PreScanFlag, 0);
+}
+
+TEST_F(ScanPathWindows, AZuvudurFeederRunFillsItsWindowsFromTheStandInsResultFiles) {
+    // The program folder's Qvscan stand-in over two prepared sheets; the source manager only has
+    // to show a Zuvudur scanner.
+    ASSERT_TRUE(QFile::copy(STAGED_APP_DIR "/libQvscan.so", folder.file(QStringLiteral("libQvscan.so"))));
+    QFile config(folder.file(QStringLiteral("syscfg.ini")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write("[Source]\nKind=sheets\nFolder=sheets\n");
+    config.close();
+    QDir(folder.path()).mkpath(QStringLiteral("sheets"));
+    for (int n : {1, 2}) {
+        const QString name = QStringLiteral("sheets/sheet%1.bmp").arg(n, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(QFile::copy(STAGED_APP_DIR "/" + name, folder.file(name)));
+    }
+    scanpaths::setDevices({nullptr, scanCtrl, twain});
+    twain->names = {QStringLiteral("方正扫描仪 Z580")};
+    dm->ScanType = QStringLiteral("6");
+    mw->AdfMode = 1;
+    pressScan();
+    EXPECT_EQ(reviewWindows(), names(1, 2));
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        Tfrm_scan* w = review(n);
+        ASSERT_TRUE(w);
+        for (const char* field : {"edit_fpdm", "edit_fphm", "edit_xfdjh", "edit_je", "edit_mw1"})
+            EXPECT_FALSE(w->findChild<QLineEdit*>(QLatin1String(field))->text().isEmpty()) << field;
+        EXPECT_EQ(w->ScanImageFile, dm->TempPath + QStringLiteral("scan%1.tif").arg(n, 4, 10, QLatin1Char('0')));
+    }
+    EXPECT_EQ(mw->NextImageNo, 3);
+}
+
+TEST_F(ScanPathWindows, Type9OpensTenWindowsAndRecognizesTheWaitingPagesAsWindowsClose) {
+    for (int i = 0; i < 12; ++i) twain->pages << whitePage();
+    dm->ScanType = QStringLiteral("9");
+    pressScan();
+    EXPECT_EQ(reviewWindows(), names(1, 10));
+    EXPECT_EQ(qvscan->pictures.size(), 10);
+    EXPECT_EQ(mw->NextImageNo, 13);
+
+    press(1, "RzBitBtn_close");
+    EXPECT_EQ(reviewWindows(), names(2, 11));
+    EXPECT_EQ(qvscan->pictures.last(), dm->TempPath + QStringLiteral("scan0011.bmp"));
+    EXPECT_EQ(review(11)->ScanImageFile, dm->TempPath + QStringLiteral("scan0011.tif"));
+    press(2, "RzBitBtn_close");
+    EXPECT_EQ(reviewWindows(), names(3, 12));
+    EXPECT_EQ(qvscan->pictures.size(), 12);
 }
