@@ -19,9 +19,9 @@
 #include "datamodule.h"
 #include "messageservice.h"
 #include "saneacquire.h"
-#include "twainrules.h"
 #include "scanloop.h"
 #include "scanpaths.h"
+#include "twainrules.h"
 
 namespace {
 
@@ -82,7 +82,8 @@ void BM_SaneFeederPageToReviewWindow(benchmark::State& state) {
     QDir(program.path()).mkpath(QStringLiteral("other"));
     QFile conf(config.filePath(QStringLiteral("dll.conf")));
     QFile syscfg(program.filePath(QStringLiteral("syscfg.ini")));
-    if (!QFile::copy(staged + QStringLiteral("other/libscanreco.so"), program.filePath(QStringLiteral("other/libscanreco.so"))) ||
+    if (!QFile::copy(staged + QStringLiteral("other/libscanreco.so"),
+                     program.filePath(QStringLiteral("other/libscanreco.so"))) ||
         !conf.open(QIODevice::WriteOnly) || !syscfg.open(QIODevice::WriteOnly)) {
         state.SkipWithError("no staged recognizer");
         return;
@@ -116,7 +117,8 @@ void BM_SaneFeederPageToReviewWindow(benchmark::State& state) {
         TimingHost host(run);
         twain->sourceNames();
         twain->selectSource(0);
-        devices::AcquireSettings s = devices::twainSettings(12, 1, 1, devices::presetValues(QStringLiteral("1"), 0, 0, 0));
+        devices::AcquireSettings s =
+            devices::twainSettings(12, 1, 1, devices::presetValues(QStringLiteral("1"), 0, 0, 0));
         s.frameInches = QRectF(0, 0, 8.27, 11.69);
         twain->setSettings(s);
         twain->setIdle([&] { host.serveEvents(); });

@@ -14,7 +14,6 @@
 #include "Unit_scan.h"
 #include "Unit_sysconf.h"
 #include "datamodule.h"
-
 #include "saneacquire.h"
 #include "sanetestbackend.h"
 #include "scanloop.h"
