@@ -67,6 +67,8 @@ void runSheetScanner(ScanHost& host, scanrun::ScanRunState& state, SheetScanner*
             abortSilently();
         }
         state.PaperOutFlag = 1;
+        // The number is this page's now: nothing an earlier holder of it left is its message.
+        state.clearSheetMessage(imageNo);
         host.setImageFile(imagePath);
         openPage(host, state, imageNo, imagePath, scanner->recognizer(), type.rule);
         host.setNextImageNo(imageNo + 1);

@@ -165,6 +165,21 @@ TEST_F(Sane, RefusedPagesMissingDevicesAndForeignThreadsFailWithoutPages) {
         twain.close();
     }
     {
+        // A page that ends before its first byte.
+        SaneAcquisition twain(backend.appPath());
+        twain.selectDefaultSource();
+        twain.setSettings(a4Feeder());
+        int pages = 0;
+        const AcquireResult result = twain.acquire([&](const QImage&) {
+            if (++pages == 1) twain.setOption("read-return-value", "SANE_STATUS_EOF");
+            return true;
+        });
+        EXPECT_EQ(result.end, AcquireResult::End::Refused);
+        EXPECT_EQ(result.pages, 1);
+        EXPECT_EQ(result.errorText, QStringLiteral("扫描仪送来的图像为空"));
+        twain.close();
+    }
+    {
         SaneAcquisition twain(backend.appPath());
         ASSERT_FALSE(twain.sourceNames().isEmpty());
         EXPECT_FALSE(twain.selectSource(-1));
