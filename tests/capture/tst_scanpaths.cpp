@@ -14,6 +14,7 @@
 #include "Unit_scan.h"
 #include "Unit_sysconf.h"
 #include "datamodule.h"
+#include "fakesheetscanner.h"
 #include "saneacquire.h"
 #include "sanetestbackend.h"
 #include "scanloop.h"
@@ -753,4 +754,20 @@ TEST_F(ScanPathWindows, Type9OpensTenWindowsAndRecognizesTheWaitingPagesAsWindow
     press(2, "RzBitBtn_close");
     EXPECT_EQ(reviewWindows(), names(3, 12));
     EXPECT_EQ(qvscan->pictures.size(), 12);
+}
+
+TEST_F(ScanPathWindows, TheSheetScannerLetsGoOfItsDeviceBeforeATwainRun) {
+    auto sheetScanner = std::make_shared<FakeSheetScanner>();
+    scanloop::setSheetScanner(sheetScanner);
+    twain->names = {QStringLiteral("AV120")};
+    twain->pages = {whitePage()};
+    dm->ScanType = QStringLiteral("17");
+    pressScan();
+    EXPECT_EQ(sheetScanner->ended, 1);
+    EXPECT_EQ(reviewWindows(), names(1, 1));
+    // Its own types keep it.
+    dm->ScanType = QStringLiteral("2");
+    sheetScanner->sheets = 1;
+    pressScan();
+    EXPECT_EQ(sheetScanner->ended, 1);
 }

@@ -126,6 +126,9 @@ void Sbtn_scanClick() {
     frm_mdi->ScanFormsActive = 1;
     MainWindowHost host;
     const std::shared_ptr<scanloop::SheetScanner> scanner = scanloop::sheetScanner();
+    // A SANE device serves one program part at a time: the scanner of the types "0" to "4" lets go
+    // of it before a run of the other families takes it.
+    if (scanner && scanpaths::serves(scannertypes::traitsOf(DataModule1->ScanType).path)) scanner->end();
     scanloop::run(host, run, scanner.get(), runSettings());
 }
 

@@ -16,10 +16,19 @@ namespace {
 std::unique_ptr<standin::PageSource> source;
 std::optional<QImage> nextSheet;
 
+// The program never ends this library: the source is let go once the feeder is empty, so a SANE
+// device is free for the rest of the program until the next InitScanner.
+void release() {
+    if (source) source->close();
+    source.reset();
+}
+
 int scanInto(QImage& page) {
     standin::PageRequest request;
     request.feeder = true;
-    return source ? source->scan(request, page) : MSCAN_CONNECT_FAILED;
+    const int result = source ? source->scan(request, page) : MSCAN_CONNECT_FAILED;
+    if (result != MSCAN_OK) release();
+    return result;
 }
 
 }  // namespace
@@ -46,7 +55,7 @@ STANDIN_EXPORT int32_t Scan(const char* bmpPath) {
             nextSheet.reset();
         } else {
             const int scanned = scanInto(page);
-            if (scanned == MSCAN_END_OF_PAPER) return SCANCTRL_NO_PAPER;
+            if (scanned == MSCAN_END_OF_PAPER || scanned == MSCAN_CONNECT_FAILED) return SCANCTRL_NO_PAPER;
             if (scanned != MSCAN_OK) return SCANCTRL_FAILED;
         }
         return page.convertToFormat(QImage::Format_Grayscale8).save(standin::fromGbkPath(bmpPath), "BMP")
