@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "inifile.h"
@@ -249,6 +250,16 @@ void SaneAcquisition::applySettings() {
     if (s.threshold) setNumber("threshold", *s.threshold, true, 0, 255);
 }
 
+namespace {
+
+// A page the program has no memory for is refused like one too large, before anything is written.
+int outOfMemory(QString& refusal) {
+    refusal = QStringLiteral("扫描时内存不足");
+    return SANE_STATUS_NO_MEM;
+}
+
+}  // namespace
+
 int SaneAcquisition::readPage(QImage& page, QString& refusal) {
     auto* handle = static_cast<SANE_Handle>(m_handle);
     SANE_Parameters p{};
@@ -293,12 +304,14 @@ int SaneAcquisition::readPage(QImage& page, QString& refusal) {
     const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
     if (rgb && p.depth == 8) {
         page = QImage(width, lines, QImage::Format_RGB888);
+        if (page.isNull()) return outOfMemory(refusal);
         for (int y = 0; y < lines; ++y)
             std::memcpy(page.scanLine(y), bytes + qsizetype(y) * p.bytes_per_line, size_t(width) * 3);
         return SANE_STATUS_GOOD;
     }
     if (grey && p.depth == 8) {
         page = QImage(width, lines, QImage::Format_Grayscale8);
+        if (page.isNull()) return outOfMemory(refusal);
         for (int y = 0; y < lines; ++y)
             std::memcpy(page.scanLine(y), bytes + qsizetype(y) * p.bytes_per_line, size_t(width));
         return SANE_STATUS_GOOD;
@@ -306,6 +319,7 @@ int SaneAcquisition::readPage(QImage& page, QString& refusal) {
     if (grey && p.depth == 1) {
         // Line art: a set bit is black.
         page = QImage(width, lines, QImage::Format_Mono);
+        if (page.isNull()) return outOfMemory(refusal);
         page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
         const int rowBytes = (width + 7) / 8;
         for (int y = 0; y < lines; ++y)
@@ -315,6 +329,7 @@ int SaneAcquisition::readPage(QImage& page, QString& refusal) {
     // 16 bits a sample, in the host's byte order: the high byte is enough for a page of text.
     const int channels = rgb ? 3 : 1;
     page = QImage(width, lines, rgb ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
+    if (page.isNull()) return outOfMemory(refusal);
     for (int y = 0; y < lines; ++y) {
         const auto* src = reinterpret_cast<const quint16*>(bytes + qsizetype(y) * p.bytes_per_line);
         uchar* dst = page.scanLine(y);
@@ -341,7 +356,13 @@ AcquireResult SaneAcquisition::acquire(const std::function<bool(const QImage& pa
         if (status == SANE_STATUS_NO_DOCS) break;  // the feeder is empty
         QImage page;
         QString refusal;
-        if (status == SANE_STATUS_GOOD) status = SANE_Status(readPage(page, refusal));
+        if (status == SANE_STATUS_GOOD) {
+            try {
+                status = SANE_Status(readPage(page, refusal));
+            } catch (const std::bad_alloc&) {
+                status = SANE_Status(outOfMemory(refusal));
+            }
+        }
         // Some devices only find the feeder empty when the first bytes are asked for.
         if (status == SANE_STATUS_NO_DOCS) break;
         if (status != SANE_STATUS_GOOD) {
