@@ -350,6 +350,17 @@ AcquireResult SaneAcquisition::acquire(const std::function<bool(const QImage& pa
         return result;
     }
     m_handle = handle;
+    // However the batch ends, also by an exception out of the page handler, the device is told it
+    // is over and closed.
+    struct EndOfBatch {
+        SaneAcquisition& self;
+        ~EndOfBatch() {
+            auto* h = static_cast<SANE_Handle>(self.m_handle);
+            sane_cancel(h);
+            sane_close(h);
+            self.m_handle = nullptr;
+        }
+    } endOfBatch{*this};
     applySettings();
     for (;;) {
         SANE_Status status = sane_start(handle);
@@ -378,10 +389,6 @@ AcquireResult SaneAcquisition::acquire(const std::function<bool(const QImage& pa
         if (!m_settings.feeder) break;
         idle();
     }
-    // However the batch ended, the device is told it is over.
-    sane_cancel(handle);
-    sane_close(handle);
-    m_handle = nullptr;
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <stdexcept>
 #include <thread>
 
 #include "saneacquire.h"
@@ -195,4 +196,15 @@ TEST_F(Sane, RefusedPagesMissingDevicesAndForeignThreadsFailWithoutPages) {
         EXPECT_EQ(elsewhere.end, AcquireResult::End::OpenFailed);
         twain.close();
     }
+}
+
+TEST_F(Sane, AHandlerThatThrowsLeavesTheDeviceClosedForTheNextBatch) {
+    SaneAcquisition twain(backend.appPath());
+    twain.selectDefaultSource();
+    twain.setSettings(a4Feeder());
+    EXPECT_THROW(twain.acquire([](const QImage&) -> bool { throw std::runtime_error("handler"); }), std::runtime_error);
+    const AcquireResult again = twain.acquire([](const QImage&) { return true; });
+    EXPECT_EQ(again.end, AcquireResult::End::FeederEmpty);
+    EXPECT_EQ(again.pages, 10);
+    twain.close();
 }
