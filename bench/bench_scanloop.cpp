@@ -91,7 +91,10 @@ void BM_FiftySheetFeederRun(benchmark::State& state) {
     SilentMessages messages;
     MessageService::install(&messages);
     MScanSheetScanner scanner(nullptr, library);
-    const scanloop::RunSettings settings{QStringLiteral("2"), 1, program.path() + QLatin1Char('/')};
+    scanloop::RunSettings settings;
+    settings.scanType = QStringLiteral("2");
+    settings.adfMode = 1;
+    settings.tempPath = program.path() + QLatin1Char('/');
 
     qint64 longest = 0;
     for (auto _ : state) {

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "messageservice.h"
+#include "scanpaths.h"
 #include "silentabort.h"
 
 namespace scanloop {
@@ -73,6 +74,8 @@ void runSheetScanner(ScanHost& host, scanrun::ScanRunState& state, SheetScanner*
             abortSilently();
         }
         state.PaperOutFlag = 1;
+        // The number is this page's now: nothing an earlier holder of it left is its message.
+        state.clearSheetMessage(imageNo);
         host.setImageFile(imagePath);
         openPage(host, state, imageNo, imagePath, scanner->recognizer(), type.rule);
         host.setNextImageNo(imageNo + 1);
@@ -117,8 +120,10 @@ void run(ScanHost& host, scanrun::ScanRunState& state, SheetScanner* scanner, co
             const auto runner = pathRunners().find(type->path);
             if (runner != pathRunners().end()) {
                 runner->second(settings);
-            } else if (scannertypes::pathAvailable(type->path)) {
+            } else if (scannertypes::isSheetScannerPath(type->path)) {
                 runSheetScanner(host, state, scanner, settings, *type);
+            } else if (scanpaths::serves(type->path)) {
+                scanpaths::run(host, state, settings, *type);
             } else {
                 msg::bare(QStringLiteral("发票扫描"), QStringLiteral("此型号扫描仪的扫描功能尚未提供"));
             }

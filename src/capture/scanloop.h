@@ -58,12 +58,25 @@ public:
     virtual void raiseActiveWindow() = 0;
     // One turn of the event loop, so the operator can work in the windows already open.
     virtual void serveEvents() = 0;
+    // The main window's PreScanFlag: 1 while the settings window's pre-scan acquires.
+    virtual int preScanFlag() const { return 0; }
+    // Hides the main window's scan panel Panel3 (the end of a TWAIN run).
+    virtual void hideScanPanel() {}
 };
 
 struct RunSettings {
     QString scanType;
     int adfMode = 1;
     QString tempPath;  // with its trailing '/'
+    // What the Zuvudur, ScanCtrl and TWAIN paths hand their devices.
+    QString appPath;  // the program folder, with its trailing '/'
+    QString scanPara;
+    int bian = 0;
+    int brightness = 0;
+    int contrast = 0;
+    int threshold = 0;
+    uintptr_t windowHandle = 0;  // the main window's, for the libraries' own dialogs
+    QString mainCaption;         // the caption of the acquisition's error message
 };
 
 // Steps 3 (the tool panel disabled) to 5 (the end of the run, always, also after a message, a silent

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include "gbk.h"
+
 namespace devices {
 
 bool SharedLibrary::open(const QString& path) {
@@ -83,6 +85,74 @@ int32_t MScanV3Library::ADFScan(ScanWindowHandle window, TMScanV3Params* params,
 }
 int32_t MScanV3Library::EndScan() {
     return isLoaded() ? m_end() : 0;
+}
+
+QString qvscanLibraryPath(const QString& appPath) {
+    return appPath + QStringLiteral("libQvscan.so");
+}
+QString scanCtrlLibraryPath(const QString& appPath) {
+    return appPath + QStringLiteral("libScanCtrl.so");
+}
+
+bool QvscanLibrary::load(const QString& path) {
+    m_init = nullptr;
+    m_scan = nullptr;
+    m_end = nullptr;
+    m_select = nullptr;
+    m_picture = nullptr;
+    if (!m_library.open(path)) return false;
+    m_init = reinterpret_cast<FzScannerInit_t>(m_library.symbol("FzScannerInit"));
+    m_scan = reinterpret_cast<FzScanAndRecog_t>(m_library.symbol("FzScanAndRecog"));
+    m_end = reinterpret_cast<FzTerminate_t>(m_library.symbol("FzTerminate"));
+    m_select = reinterpret_cast<FzSelectSource_t>(m_library.symbol("FzSelectSource"));
+    m_picture = reinterpret_cast<FzPictureRecog_t>(m_library.symbol("FzPictureRecog"));
+    return isLoaded();
+}
+
+int32_t QvscanLibrary::FzScannerInit(ScanWindowHandle window, const std::array<int32_t, 10>& v) {
+    if (!isLoaded()) return FZ_NOT_CONNECTED;
+    return m_init(window, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
+}
+int32_t QvscanLibrary::FzScanAndRecog(const QString& tifPath, const QString& textPath) {
+    if (!isLoaded()) return FZ_NOT_CONNECTED;
+    return m_scan(gbk::encode(tifPath).constData(), gbk::encode(textPath).constData());
+}
+int32_t QvscanLibrary::FzTerminate() {
+    return isLoaded() ? m_end() : -1;
+}
+int32_t QvscanLibrary::FzSelectSource(ScanWindowHandle window) {
+    return isLoaded() ? m_select(window) : -1;
+}
+int32_t QvscanLibrary::FzPictureRecog(const QString& bmpPath, const QString& tifPath, const QString& textPath) {
+    if (!isLoaded()) return -1;
+    return m_picture(gbk::encode(bmpPath).constData(), gbk::encode(tifPath).constData(),
+                     gbk::encode(textPath).constData());
+}
+
+bool ScanCtrlLibrary::load(const QString& path) {
+    m_init = nullptr;
+    m_scan = nullptr;
+    m_rec = nullptr;
+    m_check = nullptr;
+    if (!m_library.open(path)) return false;
+    m_init = reinterpret_cast<InitScanner_t>(m_library.symbol("InitScanner"));
+    m_scan = reinterpret_cast<ScanCtrlScan_t>(m_library.symbol("Scan"));
+    m_rec = reinterpret_cast<ScanCtrlRec_t>(m_library.symbol("Rec"));
+    m_check = reinterpret_cast<CheckPaper_t>(m_library.symbol("CheckPaper"));
+    return isLoaded();
+}
+
+int32_t ScanCtrlLibrary::InitScanner() {
+    return isLoaded() ? m_init() : SCANCTRL_FAILED;
+}
+int32_t ScanCtrlLibrary::Scan(const QString& bmpPath) {
+    return isLoaded() ? m_scan(gbk::encode(bmpPath).constData()) : SCANCTRL_FAILED;
+}
+int32_t ScanCtrlLibrary::Rec(const QString& bmpPath, const QString& textPath) {
+    return isLoaded() ? m_rec(gbk::encode(bmpPath).constData(), gbk::encode(textPath).constData()) : -1;
+}
+int32_t ScanCtrlLibrary::CheckPaper() {
+    return isLoaded() ? m_check() : 0;
 }
 
 QString recoVariantFolder(RecoVariant variant) {

@@ -5,6 +5,7 @@
 
 #include "mscan.h"
 #include "scanreco.h"
+#include "vendorcalls.h"
 
 // The program's binding of the scanner and recognition libraries. Each library is opened by its
 // full path with its own handle and local symbols, so libraries exporting the same names (MScan
@@ -89,6 +90,74 @@ private:
     MScanV3_MScan_t m_scan = nullptr;
     MScanV3_ADFScan_t m_adf = nullptr;
     MScanV3_EndScan_t m_end = nullptr;
+};
+
+// The calls of Qvscan (types "5", "6", "8" and the picture recognition of "9"); paths are handed
+// over as GBK.
+class QvscanDevice {
+public:
+    virtual ~QvscanDevice() = default;
+    virtual int32_t FzScannerInit(ScanWindowHandle window, const std::array<int32_t, 10>& values) = 0;
+    virtual int32_t FzScanAndRecog(const QString& tifPath, const QString& textPath) = 0;
+    virtual int32_t FzTerminate() = 0;
+    virtual int32_t FzSelectSource(ScanWindowHandle window) = 0;
+    virtual int32_t FzPictureRecog(const QString& bmpPath, const QString& tifPath, const QString& textPath) = 0;
+};
+
+// The calls of ScanCtrl (type "10").
+class ScanCtrlDevice {
+public:
+    virtual ~ScanCtrlDevice() = default;
+    virtual int32_t InitScanner() = 0;
+    virtual int32_t Scan(const QString& bmpPath) = 0;
+    virtual int32_t Rec(const QString& bmpPath, const QString& textPath) = 0;
+    virtual int32_t CheckPaper() = 0;
+};
+
+QString qvscanLibraryPath(const QString& appPath);
+QString scanCtrlLibraryPath(const QString& appPath);
+
+// Qvscan bound from its file. Until it is loaded the calls answer as a scanner that is not
+// connected: FzScannerInit and FzScanAndRecog FZ_NOT_CONNECTED, the others -1.
+class QvscanLibrary : public QvscanDevice {
+public:
+    bool load(const QString& path);
+    bool isLoaded() const { return m_init && m_scan && m_end && m_select && m_picture; }
+    QString errorText() const { return m_library.errorText(); }
+
+    int32_t FzScannerInit(ScanWindowHandle window, const std::array<int32_t, 10>& values) override;
+    int32_t FzScanAndRecog(const QString& tifPath, const QString& textPath) override;
+    int32_t FzTerminate() override;
+    int32_t FzSelectSource(ScanWindowHandle window) override;
+    int32_t FzPictureRecog(const QString& bmpPath, const QString& tifPath, const QString& textPath) override;
+
+private:
+    SharedLibrary m_library;
+    FzScannerInit_t m_init = nullptr;
+    FzScanAndRecog_t m_scan = nullptr;
+    FzTerminate_t m_end = nullptr;
+    FzSelectSource_t m_select = nullptr;
+    FzPictureRecog_t m_picture = nullptr;
+};
+
+// ScanCtrl bound from its file; unloaded, InitScanner answers -1 (initializing failed).
+class ScanCtrlLibrary : public ScanCtrlDevice {
+public:
+    bool load(const QString& path);
+    bool isLoaded() const { return m_init && m_scan && m_rec && m_check; }
+    QString errorText() const { return m_library.errorText(); }
+
+    int32_t InitScanner() override;
+    int32_t Scan(const QString& bmpPath) override;
+    int32_t Rec(const QString& bmpPath, const QString& textPath) override;
+    int32_t CheckPaper() override;
+
+private:
+    SharedLibrary m_library;
+    InitScanner_t m_init = nullptr;
+    ScanCtrlScan_t m_scan = nullptr;
+    ScanCtrlRec_t m_rec = nullptr;
+    CheckPaper_t m_check = nullptr;
 };
 
 // The recognition library's folders: selector 0 ZJMain, 1 other, 2 dll1.

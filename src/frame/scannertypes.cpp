@@ -215,10 +215,6 @@ bool usesFeeder(const ScannerType& type, int adfMode) {
     return type.feeder == Feeder::Always || (type.feeder == Feeder::InContinuousMode && adfMode == 1);
 }
 
-bool pathAvailable(ScanPath path) {
-    return isSheetScannerPath(path);
-}
-
 bool isSheetScannerPath(ScanPath path) {
     return path == ScanPath::MScan || path == ScanPath::MScanV3;
 }

@@ -128,9 +128,6 @@ const ScannerType& traitsOf(int code);
 
 // True when this press of the scan button goes through the document feeder.
 bool usesFeeder(const ScannerType& type, int adfMode);
-// True for the paths this program drives today (the MScan and MScanV3 families); the others are
-// known to the table but report that they are not available yet.
-bool pathAvailable(ScanPath path);
 // The MScan and MScanV3 types, whose scanner is released at exit.
 bool isSheetScannerPath(ScanPath path);
 

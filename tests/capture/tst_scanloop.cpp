@@ -220,7 +220,7 @@ TEST_F(ScanLoopTest, UnknownCodeScansNothingAndOtherFamiliesSayTheyAreNotAvailab
     EXPECT_EQ(host.next, 1);
     EXPECT_EQ(host.toolPanel, QList<bool>({false, true}));
 
-    settings.scanType = QStringLiteral("7");
+    settings.scanType = QStringLiteral("24");
     press();
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().caption, QStringLiteral("发票扫描"));

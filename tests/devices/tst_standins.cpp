@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "mscanrules.h"
+#include "sanetestbackend.h"
 #include "scannerlibrary.h"
 #include "sheetcode.h"
 #include "sheetimage.h"
@@ -138,6 +139,8 @@ TEST_F(StandIn, NoReachableSourceFailsInitialization) {
         "[Source]\nKind=sheets\nFolder=../sheets\n",  // outside the program folder
         "[Source]\nKind=sane\nDevice=nosuchbackend:0\n",
     };
+    // SANE looks only at its test backend, whichever test of the program starts it first.
+    const SaneTestBackend sane;
     install(QStringLiteral("libMScan.so"));
     // "../sheets" seen from a case's folder exists, but lies outside that program folder.
     QDir(folder()).mkpath(QStringLiteral("sheets"));
@@ -197,11 +200,10 @@ TEST_F(StandIn, MissingLibraryAnswersAsAMissingScanner) {
 
 // SANE's test backend stands in for a scanner with a feeder of ten sheets.
 TEST_F(StandIn, SaneTestBackendFeedsItsTenSheets) {
+    const SaneTestBackend sane;
+    ASSERT_TRUE(sane.isValid());
     install(QStringLiteral("libMScanV3.so"));
-    writeFile(QStringLiteral("sane/dll.conf"), "test\n");
     writeFile(QStringLiteral("syscfg.ini"), "[Source]\nKind=sane\nDevice=test:0\n[MScanV3]\nModel=216\n");
-    const QByteArray previous = qgetenv("SANE_CONFIG_DIR");
-    qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder() + QStringLiteral("sane")));
     {
         MScanV3Library lib;
         ASSERT_TRUE(lib.load(mscanV3LibraryPath(folder())));
@@ -227,11 +229,6 @@ TEST_F(StandIn, SaneTestBackendFeedsItsTenSheets) {
         EXPECT_EQ(result, MSCAN_END_OF_PAPER);
         EXPECT_EQ(pages, 10);
         lib.EndScan();
-    }
-    if (previous.isNull()) {
-        qunsetenv("SANE_CONFIG_DIR");
-    } else {
-        qputenv("SANE_CONFIG_DIR", previous);
     }
 }
 

@@ -71,7 +71,6 @@ TEST(ScannerTypes, EveryCodeHasItsPathFeederWindowRuleRecognizerAndPageImage) {
         const auto page = [&](const char* name) { return name ? t + QLatin1String(name) : QString(); };
         EXPECT_EQ(pageImagePath(t, code, 7, 0), page(row.pageSingleSheet));
         EXPECT_EQ(pageImagePath(t, code, 7, 1), page(row.pageFeeder));
-        EXPECT_EQ(pathAvailable(row.path), row.code <= 4);
     }
 }
 
@@ -204,7 +203,6 @@ TEST(ScannerTypes, CodesOutsideTheTableHaveNoPathAndTheDefaultTraits) {
         const ScannerType& type = traitsOf(code);
         EXPECT_EQ(type.path, ScanPath::None);
         EXPECT_FALSE(isSheetScannerPath(type.path));
-        EXPECT_FALSE(pathAvailable(type.path));
         // Closes still count and hand waiting pages on; pages are named and archived as "qv" .bmp.
         EXPECT_TRUE(type.closeOpensWaitingPage);
         EXPECT_EQ(waitingPageName(code, 13), QStringLiteral("qv0013"));

@@ -9,11 +9,13 @@
 
 #include "Unit_mdi.h"
 #include "Unit_scan.h"
+#include "Unit_sysconf.h"
 #include "datamodule.h"
 #include "messageservice.h"
 #include "mscansheets.h"
 #include "scanloop.h"
 #include "scannertypes.h"
+#include "scanpaths.h"
 #include "silentabort.h"
 #include "vendorscanwindows.h"
 
@@ -65,7 +67,29 @@ public:
         if (QMdiSubWindow* sub = frm_mdi->mdiArea()->currentSubWindow()) sub->raise();
     }
     void serveEvents() override { QCoreApplication::processEvents(); }
+    int preScanFlag() const override { return frm_mdi ? frm_mdi->PreScanFlag : 0; }
+    void hideScanPanel() override {
+        if (!frm_mdi) return;
+        if (auto* panel = frm_mdi->findChild<QWidget*>(QStringLiteral("Panel3"))) panel->hide();
+    }
 };
+
+scanloop::RunSettings runSettings() {
+    scanloop::RunSettings s;
+    if (!frm_mdi || !DataModule1) return s;
+    s.scanType = DataModule1->ScanType;
+    s.adfMode = frm_mdi->AdfMode;
+    s.tempPath = DataModule1->TempPath;
+    s.appPath = DataModule1->AppPath;
+    s.scanPara = DataModule1->ScanPara;
+    s.bian = DataModule1->Bian;
+    s.brightness = DataModule1->ScanBrightness;
+    s.contrast = DataModule1->ScanContrast;
+    s.threshold = DataModule1->ScanThreshold;
+    s.windowHandle = static_cast<uintptr_t>(frm_mdi->winId());
+    s.mainCaption = frm_mdi->windowTitle();
+    return s;
+}
 
 }  // namespace
 
@@ -103,7 +127,10 @@ void Sbtn_scanClick() {
     frm_mdi->ScanFormsActive = 1;
     MainWindowHost host;
     const std::shared_ptr<scanloop::SheetScanner> scanner = scanloop::sheetScanner();
-    scanloop::run(host, run, scanner.get(), {DataModule1->ScanType, frm_mdi->AdfMode, DataModule1->TempPath});
+    // A SANE device serves one program part at a time: the scanner of the types "0" to "4" lets go
+    // of it before a run of the other families takes it.
+    if (scanner && scanpaths::serves(scannertypes::traitsOf(DataModule1->ScanType).path)) scanner->end();
+    scanloop::run(host, run, scanner.get(), runSettings());
 }
 
 Tfrm_scan* openReviewWindow(int imageNo, const QString& imagePath, scanrun::Recognizer recognizer) {
@@ -152,6 +179,9 @@ void NewFrm_scan(const QString& imageNumberText) {
     const std::optional<scanrun::ScanRunState::Page> page = run.page(*next);
     if (!page) return;
     frm_mdi->LastOpenedImage = scannertypes::waitingPageName(scanType, *next);
+    // A picture-recognition page is recognized only when its window is due.
+    if (scannertypes::traitsOf(scanType).path == scannertypes::ScanPath::TwainPicture)
+        runGuarded([&] { scanpaths::recognizeWaitingPicture(DataModule1->TempPath, *next); });
     openReviewWindow(*next, page->imagePath, page->recognizer);
 }
 
@@ -188,6 +218,20 @@ void attachToMainWindow() {
         if (DataModule1) scanloop::endScan(DataModule1->ScanType);
     });
     frm_mdi->setScanRunningCheck([] { return scanloop::running(); });
+    Tfrm_sysconf::setScannerSourceHook([](QWidget* window) { SelectFzSource(window); });
+    Tfrm_sysconf::setPreScanHook([] { preScan(); });
+}
+
+void SelectFzSource(QWidget* owner) {
+    if (!DataModule1) return;
+    scanpaths::devicesFor(DataModule1->AppPath);
+    scanpaths::SelectFzSource(owner ? static_cast<uintptr_t>(owner->winId()) : 0);
+}
+
+void preScan() {
+    if (!frm_mdi || !DataModule1) return;
+    MainWindowHost host;
+    scanpaths::preScan(host, scanrun::scanRunState(), runSettings());
 }
 
 }  // namespace scanwindows

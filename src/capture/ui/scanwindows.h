@@ -4,6 +4,7 @@
 
 #include "scanrun.h"
 
+class QWidget;
 class Tfrm_scan;
 
 // The main window's side of scanning: the scan button's run over the main window and its review
@@ -29,6 +30,11 @@ void followStoredTaxPeriod(int periodIndex);
 
 // Calls the activation handler of the active review window (the run's notification).
 void notifyActiveWindow();
+
+// Tfrm_mdi.SelectFzSource: the Zuvudur library's source choice, owned by that window.
+void SelectFzSource(QWidget* owner);
+// The settings window's pre-scan through the default TWAIN source; its pages are not kept.
+void preScan();
 
 // Attaches the scan button, the end of scanning at exit and the exit guard to the main window.
 void attachToMainWindow();

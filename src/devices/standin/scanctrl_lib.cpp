@@ -1,0 +1,88 @@
+// Stand-in of ScanCtrl (scanner type "10"): sheets from the configured page source into BMP files,
+// recognized into one result file. The feeder is asked for the next sheet when the program asks
+// whether paper is left, and that sheet is the one the next Scan delivers.
+#include <QImage>
+#include <memory>
+#include <optional>
+
+#include "export.h"
+#include "mscan.h"
+#include "pagesource.h"
+#include "resultfiles.h"
+#include "vendorcalls.h"
+
+namespace {
+
+std::unique_ptr<standin::PageSource> source;
+std::optional<QImage> nextSheet;
+
+// The program never ends this library: the source is let go once the feeder is empty, so a SANE
+// device is free for the rest of the program until the next InitScanner.
+void release() {
+    if (source) source->close();
+    source.reset();
+}
+
+int scanInto(QImage& page) {
+    standin::PageRequest request;
+    request.feeder = true;
+    const int result = source ? source->scan(request, page) : MSCAN_CONNECT_FAILED;
+    if (result != MSCAN_OK) release();
+    return result;
+}
+
+}  // namespace
+
+STANDIN_EXPORT int32_t InitScanner(void);
+
+STANDIN_EXPORT int32_t InitScanner(void) {
+    try {
+        nextSheet.reset();
+        if (!source)
+            source = standin::makePageSource(standin::libraryFolder(reinterpret_cast<const void*>(&InitScanner)));
+        if (source && source->open() != 0) source.reset();
+        return source ? SCANCTRL_OK : SCANCTRL_FAILED;
+    } catch (...) {
+        return SCANCTRL_FAILED;
+    }
+}
+
+STANDIN_EXPORT int32_t Scan(const char* bmpPath) {
+    try {
+        QImage page;
+        if (nextSheet) {
+            page = *nextSheet;
+            nextSheet.reset();
+        } else {
+            const int scanned = scanInto(page);
+            if (scanned == MSCAN_END_OF_PAPER || scanned == MSCAN_CONNECT_FAILED) return SCANCTRL_NO_PAPER;
+            if (scanned != MSCAN_OK) return SCANCTRL_FAILED;
+        }
+        return page.convertToFormat(QImage::Format_Grayscale8).save(standin::fromGbkPath(bmpPath), "BMP")
+                   ? SCANCTRL_OK
+                   : SCANCTRL_FAILED;
+    } catch (...) {
+        return SCANCTRL_FAILED;
+    }
+}
+
+STANDIN_EXPORT int32_t Rec(const char* bmpPath, const char* textPath) {
+    try {
+        const QImage page(standin::fromGbkPath(bmpPath));
+        return standin::writeLayoutB(standin::recognizePage(page), standin::fromGbkPath(textPath)) ? 0 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+STANDIN_EXPORT int32_t CheckPaper(void) {
+    try {
+        if (nextSheet) return 1;
+        QImage page;
+        if (scanInto(page) != MSCAN_OK) return 0;
+        nextSheet = page;
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
