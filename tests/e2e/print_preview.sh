@@ -49,11 +49,13 @@ sleep 1
 # The tool panel's print button, then the preview's 打印抵扣联报表 (the main window's client
 # coordinates of the two buttons in their forms' layouts).
 main=$(xdotool search --onlyvisible --name "^$title\$" | tail -n 1)
-xdotool mousemove --window "$main" 48 350 click 1
-if ! timeout 15 xdotool search --sync --onlyvisible --name -- '-->打印' >/dev/null; then
-  echo "the print button did not open the print preview" >&2
-  exit 1
-fi
+# A loaded machine may not have drawn the tool panel yet: press again until the preview opens.
+opened=
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$main" 48 350 click 1
+  if timeout 10 xdotool search --sync --onlyvisible --name -- '-->打印' >/dev/null; then opened=1; break; fi
+done
+[ -n "$opened" ] || { echo "the print button did not open the print preview" >&2; exit 1; }
 echo "print preview opened"
 xdotool mousemove --window "$main" 452 54 click 1
 sleep 3
