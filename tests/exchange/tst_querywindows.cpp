@@ -11,16 +11,19 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
+#include "../frame/formchecks.h"
 #include "Unit_edit.h"
 #include "Unit_mdi.h"
 #include "Unit_query.h"
@@ -28,6 +31,7 @@
 #include "datamodule.h"
 #include "datamodulecouplings.h"
 #include "dataset.h"
+#include "imageview.h"
 #include "invoicefile.h"
 #include "register_exchange.h"
 #include "scriptedmessageservice.h"
@@ -516,6 +520,30 @@ TEST_F(CorrectionWindowTest, DeletionIsRefusedForCertifiedRowsAndOtherwiseRefres
     EXPECT_EQ(field("dbe_fphm"), dm->dd_dktemp->text(QStringLiteral("fphm")));
 }
 
+TEST_F(CorrectionWindowTest, AFieldClickScrollsTheImageToItsPlaceOncePerField) {
+    QImage page(3000, 2200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    ASSERT_TRUE(QDir().mkpath(dm->PicturePath));
+    ASSERT_TRUE(page.save(dm->PicturePath + QStringLiteral("/110026113000000001.bmp")));
+    Tfrm_edit* edit = openEdit();
+    auto* image = control<TImgEdit>(edit, "OCRImage");
+    EXPECT_FALSE(image->ImageDisplayed());  // 00000005 has no image
+    press(edit, "RzBitBtn_next");
+    ASSERT_TRUE(image->ImageDisplayed());
+    const auto click = [&](const char* name) { QTest::mouseClick(control(edit, name), Qt::LeftButton); };
+    const auto position = [&] { return QPoint(image->ScrollPositionX(), image->ScrollPositionY()); };
+
+    click("dbe_fphm");
+    EXPECT_EQ(position(), QPoint(1150, 10));
+    image->horizontalScrollBar()->setValue(0);
+    click("dbe_fphm");
+    EXPECT_EQ(position(), QPoint(0, 10));
+    click("dbe_xfdjh");
+    EXPECT_EQ(position(), QPoint(261, 925));
+    click("Edit_mw3");
+    EXPECT_EQ(position(), QPoint(1017, 248));
+}
+
 TEST_F(CorrectionWindowTest, ClosingAsksAndCancelKeepsTheWindow) {
     Tfrm_edit* edit = openEdit();
     messages.answer(MsgAnswer::Cancel);
@@ -552,6 +580,17 @@ TEST_F(QueryWindowsTest, StatisticsWindowSelectsByClientAndShowsTheFirstInvoices
     EXPECT_EQ(detail->textAt(0, QStringLiteral("GoodsName")), QStringLiteral("钢材"));
     // The shared result set is not this window's.
     EXPECT_EQ(dm->dd_dktemp->recordCount(), sharedRows);
+}
+
+TEST_F(QueryWindowsTest, NoButtonIsADefaultButtonAndEnterPressesTheFocusedOne) {
+    openQuery();
+    press(frm_query, "RzBitBtn_edit");
+    Tfrm_StatisBill statistics;
+    for (QWidget* window : std::initializer_list<QWidget*>{frm_query, frm_edit, &statistics}) {
+        ASSERT_NE(window, nullptr);
+        SCOPED_TRACE(window->objectName().toStdString());
+        expectButtonsPressedOnlyWhenFocused(window);
+    }
 }
 
 }  // namespace
