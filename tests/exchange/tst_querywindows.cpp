@@ -188,6 +188,15 @@ TEST_F(QueryWindowsTest, OpeningListsEveryInvoiceInIndexOrderWithTotalsAndTheFir
     EXPECT_EQ(label(query, "lbl_page"), "01");
     EXPECT_EQ(mw->windowTitle(), mw->MainTitle + QStringLiteral(" -->数据查询"));
     EXPECT_EQ(grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("  索引   ↑"));
+    // Today in the pickers, but this month's copy-tax day (day 1 here) where the copy-tax range starts,
+    // and again when its "所有" is unticked.
+    auto* copyTaxFrom = control<QDateEdit>(query, "msk_ruzh_from");
+    EXPECT_EQ(control<QDateEdit>(query, "msk_kprq_from")->date(), QDate(2026, 12, 12));
+    EXPECT_EQ(copyTaxFrom->date(), QDate(2026, 12, 1));
+    copyTaxFrom->setDate(QDate(2026, 5, 5));
+    control<QCheckBox>(query, "chk_ruzh")->click();
+    EXPECT_TRUE(copyTaxFrom->isEnabled());
+    EXPECT_EQ(copyTaxFrom->date(), QDate(2026, 12, 1));
 }
 
 TEST_F(QueryWindowsTest, FilterControlsNarrowTheListAndTakeEveryCharacterLiterally) {

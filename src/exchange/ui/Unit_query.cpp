@@ -102,7 +102,7 @@ void Tfrm_query::setUpControls() {
         connect(box, &QCheckBox::toggled, this, [this, box = box, inputs = inputs](bool all) {
             for (QWidget* input : inputs) input->setEnabled(!all);
             if (all) return;
-            if (box == ui->chk_ruzh) ui->msk_ruzh_from->setDate(ui->msk_ruzh_from->property("copyTaxDay").toDate());
+            if (box == ui->chk_ruzh) ui->msk_ruzh_from->setDate(m_copyTaxDay);
             inputs.first()->setFocus();
         });
     }
@@ -174,19 +174,16 @@ void Tfrm_query::FormCreate() {
     for (QDateEdit* picker :
          {ui->msk_kprq_from, ui->msk_kprq_to, ui->msk_rzrq_from, ui->msk_rzrq_to, ui->msk_ruzh_from, ui->msk_ruzh_to})
         picker->setDate(today);
-    const QDate copyTaxDay =
+    m_copyTaxDay =
         DataModule1->CsDate.isValid() ? QDate(today.year(), today.month(), DataModule1->CsDate.day()) : today;
-    ui->msk_ruzh_from->setProperty("copyTaxDay", copyTaxDay);
-    ui->msk_ruzh_from->setDate(copyTaxDay);
-    // Set after the date pickers so that the first values already show in the edits.
-    for (QSpinBox* year : {ui->UpDown1, ui->UpDown3}) {
-        year->setValue(today.year());
-        emit year->valueChanged(today.year());
-    }
-    for (QSpinBox* month : {ui->UpDown2, ui->UpDown4}) {
-        month->setValue(today.month());
-        emit month->valueChanged(today.month());
-    }
+    ui->msk_ruzh_from->setDate(m_copyTaxDay);
+    // The edits show their up-downs' values, also where a value was already the up-down's own.
+    for (QSpinBox* year : {ui->UpDown1, ui->UpDown3}) year->setValue(today.year());
+    for (QSpinBox* month : {ui->UpDown2, ui->UpDown4}) month->setValue(today.month());
+    ui->Edit_year->setText(QString::number(today.year()));
+    ui->Edit_year1->setText(QString::number(today.year()));
+    ui->Edit_month->setText(twoDigits(today.month()));
+    ui->Edit_month1->setText(twoDigits(today.month()));
 
     m_list.setResultClass(query::ResultClass::All);
     m_list.show(*dd_dktemp);

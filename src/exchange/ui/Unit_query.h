@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -72,6 +73,8 @@ private:
     QAction* N_excel;
     QAction* N_delete;
     query::QueryList m_list;
+    // This month's copy-tax day, which unticking 抄税日期 puts back into its from date.
+    QDate m_copyTaxDay;
 };
 
 extern QPointer<Tfrm_query> frm_query;
