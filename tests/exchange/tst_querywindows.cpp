@@ -21,11 +21,14 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "../frame/formchecks.h"
 #include "Unit_edit.h"
+#include "Unit_mach1.h"
 #include "Unit_mdi.h"
+#include "Unit_out.h"
 #include "Unit_query.h"
 #include "clock.h"
 #include "datamodule.h"
@@ -392,7 +395,7 @@ TEST_F(QueryWindowsTest, ClosingLeavesConditionTotalsAndCaptionInTheMainWindow) 
     EXPECT_EQ(mw->windowTitle(), mw->MainTitle);
 }
 
-TEST_F(QueryWindowsTest, RightsGateCorrectionAndExportAndExportWaitsForItsWindow) {
+TEST_F(QueryWindowsTest, RightsGateCorrectionAndExport) {
     dm->IsAdmin = false;
     dm->PowerEdit = false;
     dm->PowerOut = true;
@@ -400,14 +403,25 @@ TEST_F(QueryWindowsTest, RightsGateCorrectionAndExportAndExportWaitsForItsWindow
     EXPECT_FALSE(control<QPushButton>(query, "RzBitBtn_edit")->isEnabled());
     EXPECT_TRUE(control<QPushButton>(query, "RzBitBtn_out")->isEnabled());
     EXPECT_TRUE(control<QPushButton>(query, "RzBitBtn_del")->isEnabled());
+}
 
+TEST_F(QueryWindowsTest, ExportButtonClosesTheActiveCorrectionThenOpensTheExportBesideTheQuery) {
+    Tfrm_query* query = openQuery();
+    press(query, "RzBitBtn_edit");
+    ASSERT_EQ(mw->activeChild(), frm_edit.data());
+    messages.answer(MsgAnswer::Ok);  // 是否退出数据修改
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr) << "no month dialog";
+        EXPECT_EQ(dialog, frm_mach1.data());
+        dialog->findChild<QPushButton*>(QStringLiteral("RzBitBtn1"))->click();
+    });
     press(query, "RzBitBtn_out");
-    EXPECT_EQ(mw->activeChild(), query);
-    int exports = 0;
-    Tfrm_query::setExportAction([&] { ++exports; });
-    press(query, "RzBitBtn_out");
-    Tfrm_query::setExportAction({});
-    EXPECT_EQ(exports, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frm_edit);
+    ASSERT_TRUE(frm_out);
+    EXPECT_EQ(mw->activeChild(), frm_out.data());
+    EXPECT_EQ(frm_query.data(), query);
 }
 
 class CorrectionWindowTest : public QueryWindowsTest {

@@ -24,6 +24,7 @@
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "excelexport.h"
+#include "exportlaunch.h"
 #include "gridbinding.h"
 #include "keyfilters.h"
 #include "querydeletion.h"
@@ -34,11 +35,6 @@ QPointer<Tfrm_query> frm_query;
 
 namespace {
 
-std::function<void()>& exportAction() {
-    static std::function<void()> action;
-    return action;
-}
-
 bool endsInDigit(const QString& name) {
     return !name.isEmpty() && name.back().isDigit();
 }
@@ -48,10 +44,6 @@ QString twoDigits(int value) {
 }
 
 }  // namespace
-
-void Tfrm_query::setExportAction(std::function<void()> action) {
-    exportAction() = std::move(action);
-}
 
 Tfrm_query::Tfrm_query(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tfrm_query>()) {
     ui->setupUi(this);
@@ -339,10 +331,9 @@ void Tfrm_query::RzBitBtn_editClick() {
 }
 
 void Tfrm_query::RzBitBtn_outClick() {
-    // Without the export windows the button leaves everything as it is, the active child included.
-    if (!exportAction()) return;
     closeOtherActiveChild();
-    exportAction()();
+    // The month dialog, then the export window over this window's condition, unless it is open.
+    openExportWindow(WhereText());
 }
 
 void Tfrm_query::RzBitBtn_closeClick() {

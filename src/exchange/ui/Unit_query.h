@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 #include "querylist.h"
@@ -27,10 +26,6 @@ class Tfrm_query : public QWidget {
 public:
     explicit Tfrm_query(QWidget* parent = nullptr);
     ~Tfrm_query() override;
-
-    // What "导出(&E)" runs after the active child is dealt with: the export-month dialog and the
-    // export window. Until the export windows are built in it is unset and the button does nothing.
-    static void setExportAction(std::function<void()> action);
 
     void FormCreate();
     void SumFamt();
