@@ -478,6 +478,31 @@ TEST_F(CorrectionWindowTest, FieldsOpenByResultCodeAndExportedFlag) {
     }
 }
 
+TEST_F(CorrectionWindowTest, AnEmptyListLeavesNothingToChange) {
+    openQuery();
+    control<QCheckBox>(frm_query, "chk_fphm")->click();
+    control<QLineEdit>(frm_query, "msk_fphm")->setText(QStringLiteral("9"));
+    press(frm_query, "RzBitBtn_query");
+    press(frm_query, "RzBitBtn_edit");
+    ASSERT_TRUE(frm_edit);
+    EXPECT_FALSE(isOpen("RzPanel1"));
+    EXPECT_FALSE(isOpen("RzBitBtn_ok"));
+    EXPECT_FALSE(control<TImgEdit>(frm_edit, "OCRImage")->ImageDisplayed());
+    press(frm_edit, "RzBitBtn_del");
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(CorrectionWindowTest, AmountsTakeNoThirdDecimal) {
+    Tfrm_edit* edit = openEdit();
+    for (const char* name : {"dbe_famt", "dbe_samt"}) {
+        auto* field = control<QLineEdit>(edit, name);
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("12.345"));
+        EXPECT_EQ(field->text(), "12.34") << name;
+        EXPECT_EQ(field->cursorPosition(), 5) << name;
+    }
+}
+
 TEST_F(CorrectionWindowTest, AnUnchangedUpdateKeepsALongCipherAndARateOfEleven) {
     dm->ADOConnection1->exec(QStringLiteral("UPDATE dktemp SET mw = ?, hzfw = 'Y', sl = 11, jhjse = 11.01 "
                                             "WHERE fphm = '00000001'"),
