@@ -31,6 +31,27 @@ struct StoredInvoice {
     QString rq{};
 };
 
+// Writes the invoice into dktemp of that data file; returns the row's rowid.
+inline qint64 insertInvoice(Connection& conn, const StoredInvoice& i) {
+    auto stamp = [](const QString& day) {
+        return day.isEmpty() || day.size() > 10 ? day : day + QStringLiteral(" 00:00:00");
+    };
+    auto orNull = [](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); };
+    QSqlQuery q = conn.exec(
+        QStringLiteral("INSERT INTO dktemp (fpdm, fphm, sy, jg, kprq, rzrq, csrq, xfdjh, jhjje, jhjse, sl, mw, "
+                       "ybs, hzfw, gfmc, rq, dklb, dnbh) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                       "'1', '01')"),
+        {i.fpdm, i.fphm, i.sy, i.jg, orNull(stamp(i.kprq)), orNull(stamp(i.rzrq)), orNull(stamp(i.csrq)), i.xfdjh,
+         i.jhjje, i.jhjse, i.sl, orNull(i.mw), i.ybs, orNull(i.hzfw), orNull(i.gfmc), orNull(stamp(i.rq))});
+    return q.lastInsertId().toLongLong();
+}
+
+inline void insertGoods(Connection& conn, const QString& code, const QString& number, int index, const QString& name) {
+    conn.exec(QStringLiteral("INSERT INTO BarCodeInvDetail (fpdm, fphm, GoodsIndex, GoodsName, GoodsUnit, GoodsNum) "
+                             "VALUES (?, ?, ?, ?, '个', '1')"),
+              {code, number, index, name});
+}
+
 // An enterprise data file made from the staged template, with the scripted message service.
 class InvoiceFileTest : public ::testing::Test {
 protected:
@@ -42,28 +63,11 @@ protected:
         ASSERT_TRUE(conn.open(dataFile));
     }
 
-    static QString stamp(const QString& day) {
-        if (day.isEmpty() || day.size() > 10) return day;
-        return day + QStringLiteral(" 00:00:00");
-    }
-
     // Returns the row's rowid.
-    qint64 add(const StoredInvoice& i) {
-        auto orNull = [](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); };
-        QSqlQuery q = conn.exec(
-            QStringLiteral("INSERT INTO dktemp (fpdm, fphm, sy, jg, kprq, rzrq, csrq, xfdjh, jhjje, jhjse, sl, mw, "
-                           "ybs, hzfw, gfmc, rq, dklb, dnbh) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                           "'1', '01')"),
-            {i.fpdm, i.fphm, i.sy, i.jg, orNull(stamp(i.kprq)), orNull(stamp(i.rzrq)), orNull(stamp(i.csrq)), i.xfdjh,
-             i.jhjje, i.jhjse, i.sl, orNull(i.mw), i.ybs, orNull(i.hzfw), orNull(i.gfmc), orNull(stamp(i.rq))});
-        return q.lastInsertId().toLongLong();
-    }
+    qint64 add(const StoredInvoice& i) { return insertInvoice(conn, i); }
 
     void addGoods(const QString& code, const QString& number, int index, const QString& name) {
-        conn.exec(
-            QStringLiteral("INSERT INTO BarCodeInvDetail (fpdm, fphm, GoodsIndex, GoodsName, GoodsUnit, GoodsNum) "
-                           "VALUES (?, ?, ?, ?, '个', '1')"),
-            {code, number, index, name});
+        insertGoods(conn, code, number, index, name);
     }
 
     // The numbers of the rows a condition selects, in the given order.

@@ -1,12 +1,17 @@
 #include "register_exchange.h"
 
 #include "MyPreview.h"
+#include "Unit_query.h"
 #include "childwindows.h"
 #include "exportlaunch.h"
+#include "unit_statis.h"
 
 void registerExchangeWindows() {
     // Each exchange window adds its entry here as it is built.
     registerChildWindow({QStringLiteral("frm_out"), createExportWindow});
     // The print preview shows maximized.
     registerChildWindow({QStringLiteral("FrmMyPreview"), [] { return new TFrmMyPreview; }, 0, 0});
+    // The query and statistics windows; the correction window is opened by the query window only.
+    registerChildWindow({QStringLiteral("frm_query"), [] { return new Tfrm_query; }});
+    registerChildWindow({QStringLiteral("frm_StatisBill"), [] { return new Tfrm_StatisBill; }});
 }

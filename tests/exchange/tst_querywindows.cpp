@@ -1,0 +1,644 @@
+// The query, correction and statistics windows driven through their controls inside a signed-in
+// main window: opening from the main window, the filters, classes, hiding, sorting, range selection,
+// deletion, Excel export, navigation shared by both windows, the correction's update and deletion,
+// and what the query window leaves behind when it closes.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "../frame/formchecks.h"
+#include "Unit_edit.h"
+#include "Unit_mach1.h"
+#include "Unit_mdi.h"
+#include "Unit_out.h"
+#include "Unit_query.h"
+#include "clock.h"
+#include "datamodule.h"
+#include "datamodulecouplings.h"
+#include "dataset.h"
+#include "imageview.h"
+#include "invoicefile.h"
+#include "register_exchange.h"
+#include "scriptedmessageservice.h"
+#include "signedin.h"
+#include "testprogramfolder.h"
+#include "unit_statis.h"
+
+namespace {
+
+// Ciphers whose shown lines carry a matching checksum: zeros, then whatever the lines cannot show.
+QString cipherOf(int shownLength, int length) {
+    return QString(shownLength, QLatin1Char('0')) + QString(length - shownLength, QLatin1Char('7'));
+}
+
+QByteArray zipEntry(const QString& path, const char* name) {
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive) return {};
+    QByteArray data;
+    zip_stat_t stat;
+    if (zip_stat(archive, name, 0, &stat) == 0) {
+        if (zip_file_t* file = zip_fopen(archive, name, 0)) {
+            data.resize(qsizetype(stat.size));
+            if (zip_fread(file, data.data(), stat.size) != zip_int64_t(stat.size)) data.clear();
+            zip_fclose(file);
+        }
+    }
+    zip_close(archive);
+    return data;
+}
+
+class QueryWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerExchangeWindows();
+        ASSERT_TRUE(folder.isValid());
+        dm = signedin::signIn(folder);
+        ASSERT_TRUE(dm);
+        new DataModuleCouplings(dm.get());
+        Connection& conn = *dm->ADOConnection1;
+        // Stored this month, so the month statistics count them; one of each result code.
+        const struct {
+            const char* number;
+            const char* code;
+            const char* jg;
+            double amount;
+            const char* sy;
+        } rows[] = {
+            {"00000001", "1100261130", "06", 100.10, "2612000101A01010"},
+            {"00000002", "1100261130", "00", 200.20, "2612000102A01010"},
+            {"00000003", "1100261130", "01", 300.30, "2612000201A01010"},
+            {"00000004", "3100261140", "02", 400.40, "2612000202A01010"},
+            {"00000005", "3100261140", "06", 50.05, "2611000101A01010"},
+        };
+        for (const auto& r : rows) {
+            StoredInvoice i;
+            i.fphm = QLatin1String(r.number);
+            i.fpdm = QLatin1String(r.code);
+            i.jg = QLatin1String(r.jg);
+            i.jhjje = r.amount;
+            i.jhjse = r.amount / 10;
+            i.sl = 10;
+            i.sy = QLatin1String(r.sy);
+            i.kprq = QStringLiteral("2026-11-20");
+            i.rzrq = QStringLiteral("2026-12-0") + QLatin1Char(r.number[7]);
+            i.mw = cipherOf(112, 112);
+            insertInvoice(conn, i);
+            insertGoods(conn, i.fpdm, i.fphm, 1, QStringLiteral("钢材"));
+        }
+        mw = signedin::showMainWindow();
+    }
+    void TearDown() override {
+        mw.reset();
+        dm.reset();
+        Clock::reset();
+    }
+
+    Tfrm_query* openQuery() {
+        mw->findChild<QToolButton*>(QStringLiteral("Sbtn_query"))->click();
+        EXPECT_TRUE(frm_query);
+        return frm_query;
+    }
+    template <typename W = QWidget>
+    W* control(QWidget* window, const char* name) {
+        auto* w = window->findChild<W*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void press(QWidget* window, const char* name) { control<QPushButton>(window, name)->click(); }
+    QString label(QWidget* window, const char* name) { return control<QLabel>(window, name)->text(); }
+    QStringList listed(const char* field = "fphm") {
+        DataSet* set = dm->dd_dktemp;
+        QStringList texts;
+        for (int i = 0; i < set->recordCount(); ++i) texts << set->textAt(i, QLatin1String(field));
+        return texts;
+    }
+    QTableView* grid() { return control<QTableView>(frm_query, "DBGrid1"); }
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) {
+        QTableView* view = grid();
+        const QRect cell = view->visualRect(view->model()->index(row, 5));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, cell.center());
+    }
+    void clickTitle(int column) {
+        QHeaderView* header = grid()->horizontalHeader();
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    }
+    void popup(const char* name) { control<QAction>(frm_query, name)->trigger(); }
+    int stored(const char* where = "1") {
+        return dm->ADOConnection1
+            ->scalar(QStringLiteral("SELECT count(*) FROM dktemp WHERE %1").arg(QLatin1String(where)))
+            .toInt();
+    }
+    QStringList logRows() {
+        QStringList rows;
+        QSqlQuery q = dm->ADOConnection_rizi->exec(QStringLiteral("SELECT context FROM rizi ORDER BY rowid"));
+        while (q.next()) rows << q.value(0).toString();
+        return rows.filter(QStringLiteral("删除"));
+    }
+
+    TestProgramFolder folder;
+    ScriptedMessageService messages;
+    std::unique_ptr<TDataModule1> dm;
+    std::unique_ptr<Tfrm_mdi> mw;
+};
+
+TEST_F(QueryWindowsTest, MainWindowButtonAndMenuItemsOpenTheirWindows) {
+    const struct {
+        const char* button;
+        const char* window;
+    } cases[] = {{"Sbtn_query", "frm_query"}, {"N12", "frm_query"}, {"N13", "frm_StatisBill"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        mw->buttonClick(QLatin1String(c.button));
+        QWidget* window = mw->childWindow(QLatin1String(c.window));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(mw->activeChild(), window);
+        // The next button closes it again, as every tool button closes the active child.
+        qobject_cast<QMdiSubWindow*>(window->parentWidget())->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(QueryWindowsTest, OpeningListsEveryInvoiceInIndexOrderWithTotalsAndTheFirstRowsKey) {
+    Tfrm_query* query = openQuery();
+    EXPECT_EQ(listed(), QStringList({"00000005", "00000001", "00000002", "00000003", "00000004"}));
+    EXPECT_EQ(grid()->model()->rowCount(), 5);
+    EXPECT_EQ(label(query, "lbl_sum"), "5");
+    EXPECT_EQ(label(query, "lbl_je"), "1051.05");
+    EXPECT_EQ(label(query, "lbl_se"), "105.11");
+    EXPECT_EQ(label(query, "lbl_year"), "26");
+    EXPECT_EQ(label(query, "lbl_month"), "11");
+    EXPECT_EQ(label(query, "lbl_che"), "0001");
+    EXPECT_EQ(label(query, "lbl_page"), "01");
+    EXPECT_EQ(mw->windowTitle(), mw->MainTitle + QStringLiteral(" -->数据查询"));
+    EXPECT_EQ(grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("  索引   ↑"));
+    // Today in the pickers, but this month's copy-tax day (day 1 here) where the copy-tax range starts,
+    // and again when its "所有" is unticked.
+    auto* copyTaxFrom = control<QDateEdit>(query, "msk_ruzh_from");
+    EXPECT_EQ(control<QDateEdit>(query, "msk_kprq_from")->date(), QDate(2026, 12, 12));
+    EXPECT_EQ(copyTaxFrom->date(), QDate(2026, 12, 1));
+    copyTaxFrom->setDate(QDate(2026, 5, 5));
+    control<QCheckBox>(query, "chk_ruzh")->click();
+    EXPECT_TRUE(copyTaxFrom->isEnabled());
+    EXPECT_EQ(copyTaxFrom->date(), QDate(2026, 12, 1));
+}
+
+TEST_F(QueryWindowsTest, FilterControlsNarrowTheListAndTakeEveryCharacterLiterally) {
+    Tfrm_query* query = openQuery();
+    struct Case {
+        const char* box;
+        const char* edit;
+        QString text;
+        QStringList numbers;
+    };
+    const Case cases[] = {
+        {"chk_fpdm", "msk_fpdm", QStringLiteral("3100"), {"00000005", "00000004"}},
+        {"chk_fphm", "msk_fphm", QStringLiteral("0003"), {"00000003"}},
+        {"chk_djh",
+         "msk_djh",
+         QStringLiteral("123456788"),
+         {"00000005", "00000001", "00000002", "00000003", "00000004"}},
+        // A pattern character or a quote is looked for as it is, and matches nothing here.
+        {"chk_fphm", "msk_fphm", QStringLiteral("0_0"), {}},
+        {"chk_fphm", "msk_fphm", QStringLiteral("%"), {}},
+        {"chk_fpdm", "msk_fpdm", QStringLiteral("\"' or 1=1 --\\"), {}},
+        {"chk_djh", "msk_djh", QString(1000, QLatin1Char('\'')), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        auto* box = control<QCheckBox>(query, c.box);
+        auto* edit = control<QLineEdit>(query, c.edit);
+        EXPECT_FALSE(edit->isEnabled());
+        box->click();
+        EXPECT_TRUE(edit->isEnabled());
+        edit->setText(c.text);
+        press(query, "RzBitBtn_query");
+        EXPECT_EQ(listed(), c.numbers);
+        EXPECT_EQ(label(query, "lbl_sum"), QString::number(c.numbers.size()));
+        box->click();
+    }
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(QueryWindowsTest, DateAndIndexRangesWorkFromTheirControlsInEitherOrder) {
+    Tfrm_query* query = openQuery();
+    control<QCheckBox>(query, "chk_rzrq")->click();
+    // Reversed ends select the same days.
+    control<QDateEdit>(query, "msk_rzrq_from")->setDate(QDate(2026, 12, 3));
+    control<QDateEdit>(query, "msk_rzrq_to")->setDate(QDate(2026, 12, 2));
+    press(query, "RzBitBtn_query");
+    EXPECT_EQ(listed(), QStringList({"00000002", "00000003"}));
+    control<QCheckBox>(query, "chk_rzrq")->click();
+
+    control<QCheckBox>(query, "chk_sy_from")->click();
+    // Both bounds start on this month, whose volumes fill the lists.
+    auto* fromVolumes = control<QComboBox>(query, "cbo_sy_from");
+    auto* toVolumes = control<QComboBox>(query, "cbo_sy_to");
+    EXPECT_EQ(control<QLineEdit>(query, "Edit_year")->text(), "2026");
+    EXPECT_EQ(control<QLineEdit>(query, "Edit_month")->text(), "12");
+    ASSERT_EQ(fromVolumes->count(), 2);
+    EXPECT_EQ(fromVolumes->itemText(1), "0002");
+    toVolumes->setCurrentIndex(1);
+    control<QComboBox>(query, "cbo_ye_to")->setCurrentIndex(0);
+    press(query, "RzBitBtn_query");
+    EXPECT_EQ(listed(), QStringList({"00000001", "00000002", "00000003"}));
+
+    // The month before has its own volumes; a from bound after the to bound selects nothing.
+    control<QSpinBox>(query, "UpDown4")->setValue(11);
+    EXPECT_EQ(control<QLineEdit>(query, "Edit_month1")->text(), "11");
+    EXPECT_EQ(toVolumes->count(), 1);
+    press(query, "RzBitBtn_query");
+    EXPECT_EQ(listed(), QStringList());
+}
+
+TEST_F(QueryWindowsTest, ClassesAndHiddenRowsKeepEachOtherUntilTheNextQuery) {
+    Tfrm_query* query = openQuery();
+    control<QRadioButton>(query, "RadioButton4")->click();
+    EXPECT_EQ(listed(), QStringList({"00000005", "00000001"}));
+    clickRow(1);
+    messages.answer(MsgAnswer::Ok);
+    popup("N_remove");
+    EXPECT_EQ(messages.last().text, QStringLiteral("是否移动此记录"));
+    EXPECT_EQ(listed(), QStringList({"00000005"}));
+    EXPECT_EQ(label(query, "lbl_je"), "50.05");
+    control<QRadioButton>(query, "RadioButton1")->click();
+    EXPECT_EQ(listed().size(), 4);
+    press(query, "RzBitBtn_query");
+    EXPECT_EQ(listed().size(), 5);
+    EXPECT_EQ(query->list().hiddenCount(), 1);
+}
+
+TEST_F(QueryWindowsTest, TitleClicksSortTheGridAndMoveTheMark) {
+    openQuery();
+    auto title = [&](int column) { return grid()->model()->headerData(column, Qt::Horizontal).toString(); };
+    clickTitle(9);  // 合计金额
+    EXPECT_EQ(listed(), QStringList({"00000005", "00000001", "00000002", "00000003", "00000004"}));
+    EXPECT_EQ(title(9), QStringLiteral("合计金额 ↑"));
+    EXPECT_EQ(title(1), QStringLiteral("  索引  "));
+    clickTitle(9);
+    EXPECT_EQ(listed(), QStringList({"00000004", "00000003", "00000002", "00000001", "00000005"}));
+    EXPECT_EQ(title(9), QStringLiteral("合计金额 ↓"));
+    // The result name and the cipher do not sort.
+    clickTitle(2);
+    clickTitle(13);
+    EXPECT_EQ(listed().first(), "00000004");
+    EXPECT_EQ(title(2), QStringLiteral("认证结果"));
+    EXPECT_EQ(label(frm_query, "lbl_sum"), "5");
+}
+
+TEST_F(QueryWindowsTest, AShiftRangeIsDeletedOnlyWhereUncertifiedWithGoodsTotalsAndLog) {
+    Tfrm_query* query = openQuery();
+    const QString enteredBefore = control<QLabel>(mw.get(), "lbl_month_ylr")->text();
+    clickRow(1);
+    clickRow(4, Qt::ShiftModifier);
+    EXPECT_EQ(grid()->selectionModel()->selectedRows().size(), 4);
+
+    messages.answer(MsgAnswer::Cancel);
+    press(query, "RzBitBtn_del");
+    EXPECT_EQ(stored(), 5);
+
+    messages.answer(MsgAnswer::Ok);
+    press(query, "RzBitBtn_del");
+    EXPECT_EQ(messages.last().text, QStringLiteral("数据将不可恢复，确定要删除选中数据？"));
+    // 00000001 (06) and 00000004 (02) go; 00 and 01 stay, and so does the unselected 06.
+    EXPECT_EQ(listed(), QStringList({"00000005", "00000002", "00000003"}));
+    EXPECT_EQ(stored("fphm IN ('00000001', '00000004')"), 0);
+    EXPECT_EQ(dm->ADOConnection1->scalar(QStringLiteral("SELECT count(*) FROM BarCodeInvDetail")).toInt(), 3);
+    EXPECT_EQ(label(query, "lbl_sum"), "3");
+    EXPECT_EQ(label(query, "lbl_je"), "550.55");
+    EXPECT_EQ(enteredBefore, "5");
+    EXPECT_EQ(control<QLabel>(mw.get(), "lbl_month_ylr")->text(), "3");
+    EXPECT_EQ(logRows(), QStringList({"删除记录110026113000000001", "删除记录310026114000000004"}));
+}
+
+TEST_F(QueryWindowsTest, TheExcelButtonQueriesAfreshWhileThePopupExportsTheShownList) {
+    Tfrm_query* query = openQuery();
+    clickRow(0);
+    messages.answer(MsgAnswer::Ok);
+    popup("N_remove");
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("增值税进项数据.xlsx"));
+    const auto dataRows = [&] { return int(zipEntry(file, "xl/worksheets/sheet1.xml").count("<row ")) - 1; };
+
+    messages.answerPath(file);
+    popup("N_excel");
+    EXPECT_EQ(messages.last().text, QStringLiteral("文件成功导出"));
+    EXPECT_EQ(dataRows(), 4);
+
+    messages.answerPath(file);
+    messages.answer(MsgAnswer::Ok);  // replace the file
+    press(query, "RzBitBtn_excel");
+    EXPECT_EQ(dataRows(), 5);
+    EXPECT_EQ(listed().size(), 5);
+}
+
+TEST_F(QueryWindowsTest, NavigationButtonsFollowThePosition) {
+    Tfrm_query* query = openQuery();
+    const char* buttons[] = {"RzBitBtn_first", "RzBitBtn_prior", "RzBitBtn_next", "RzBitBtn_last"};
+    auto enabled = [&] {
+        QString flags;
+        for (const char* name : buttons) flags += control<QPushButton>(query, name)->isEnabled() ? '1' : '0';
+        return flags;
+    };
+    press(query, "RzBitBtn_last");
+    EXPECT_EQ(dm->dd_dktemp->recNo(), 4);
+    EXPECT_EQ(enabled(), "1100");
+    press(query, "RzBitBtn_prior");
+    EXPECT_EQ(enabled(), "1111");
+    EXPECT_EQ(grid()->currentIndex().row(), 3);
+    press(query, "RzBitBtn_first");
+    EXPECT_EQ(enabled(), "0011");
+
+    control<QCheckBox>(query, "chk_fphm")->click();
+    control<QLineEdit>(query, "msk_fphm")->setText(QStringLiteral("9"));
+    press(query, "RzBitBtn_query");
+    press(query, "RzBitBtn_next");
+    EXPECT_EQ(enabled(), "0000");
+    EXPECT_EQ(label(query, "lbl_sum"), "0");
+    EXPECT_EQ(label(query, "lbl_je"), "0.00");
+}
+
+TEST_F(QueryWindowsTest, ClosingLeavesConditionTotalsAndCaptionInTheMainWindow) {
+    Tfrm_query* query = openQuery();
+    control<QCheckBox>(query, "chk_fpdm")->click();
+    control<QLineEdit>(query, "msk_fpdm")->setText(QStringLiteral("3100"));
+    control<QRadioButton>(query, "RadioButton3")->click();
+    press(query, "RzBitBtn_query");
+    press(query, "RzBitBtn_close");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frm_query);
+    EXPECT_EQ(mw->QuerySum, "1");
+    EXPECT_EQ(mw->QueryJe, "400.40");
+    EXPECT_EQ(mw->QuerySe, "40.04");
+    // The condition without the class, as the print preview reads it; the statement with it.
+    EXPECT_TRUE(mw->QueryCondition.values.contains(QStringLiteral("%3100%")));
+    EXPECT_FALSE(mw->QueryCondition.values.contains(QStringLiteral("02")));
+    EXPECT_TRUE(mw->LastQuerySql.values.contains(QStringLiteral("02")));
+    EXPECT_EQ(mw->windowTitle(), mw->MainTitle);
+}
+
+TEST_F(QueryWindowsTest, RightsGateCorrectionAndExport) {
+    dm->IsAdmin = false;
+    dm->PowerEdit = false;
+    dm->PowerOut = true;
+    Tfrm_query* query = openQuery();
+    EXPECT_FALSE(control<QPushButton>(query, "RzBitBtn_edit")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(query, "RzBitBtn_out")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(query, "RzBitBtn_del")->isEnabled());
+}
+
+TEST_F(QueryWindowsTest, ExportButtonClosesTheActiveCorrectionThenOpensTheExportBesideTheQuery) {
+    Tfrm_query* query = openQuery();
+    press(query, "RzBitBtn_edit");
+    ASSERT_EQ(mw->activeChild(), frm_edit.data());
+    messages.answer(MsgAnswer::Ok);  // 是否退出数据修改
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr) << "no month dialog";
+        EXPECT_EQ(dialog, frm_mach1.data());
+        dialog->findChild<QPushButton*>(QStringLiteral("RzBitBtn1"))->click();
+    });
+    press(query, "RzBitBtn_out");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frm_edit);
+    ASSERT_TRUE(frm_out);
+    EXPECT_EQ(mw->activeChild(), frm_out.data());
+    EXPECT_EQ(frm_query.data(), query);
+}
+
+class CorrectionWindowTest : public QueryWindowsTest {
+protected:
+    Tfrm_edit* openEdit() {
+        openQuery();
+        press(frm_query, "RzBitBtn_edit");
+        EXPECT_TRUE(frm_edit);
+        EXPECT_TRUE(frm_query);
+        return frm_edit;
+    }
+    QString field(const char* name) { return control<QLineEdit>(frm_edit, name)->text(); }
+    bool isOpen(const char* name) { return control(frm_edit, name)->isEnabled(); }
+};
+
+TEST_F(CorrectionWindowTest, BothWindowsMoveTogetherOnTheSharedList) {
+    Tfrm_edit* edit = openEdit();
+    EXPECT_EQ(field("dbe_fphm"), "00000005");
+    EXPECT_EQ(field("Edit_mw1"), cipherOf(28, 28));
+    press(edit, "RzBitBtn_next");
+    EXPECT_EQ(field("dbe_fphm"), "00000001");
+    EXPECT_EQ(grid()->currentIndex().row(), 1);
+    EXPECT_EQ(label(frm_query, "lbl_che"), "0001");
+    press(frm_query, "RzBitBtn_last");
+    EXPECT_EQ(field("dbe_fphm"), "00000004");
+    EXPECT_FALSE(isOpen("RzBitBtn_next"));
+    EXPECT_TRUE(isOpen("RzBitBtn_first"));
+}
+
+TEST_F(CorrectionWindowTest, FieldsOpenByResultCodeAndExportedFlag) {
+    dm->ADOConnection1->exec(QStringLiteral("UPDATE dktemp SET ybs = 1 WHERE fphm = '00000001'"));
+    Tfrm_edit* edit = openEdit();
+    // Whether the code and the amount can be typed into.
+    struct Case {
+        int row;
+        bool editPressed;
+        bool code, amount;
+    };
+    const Case cases[] = {
+        {0, false, true, true},                              // 06, not exported
+        {1, false, false, false},                            // 06, exported: closed until 修改
+        {1, true, true, true},    {2, false, false, false},  // 00: only amount and tax after 修改
+        {2, true, false, true},   {3, false, false, false},  // 01
+        {3, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        dm->dd_dktemp->moveTo(c.row);
+        if (c.editPressed) press(edit, "RzBitBtn_edit");
+        EXPECT_EQ(control(edit, "dbe_fpdm")->isEnabled(), c.code);
+        EXPECT_EQ(control(edit, "dbe_famt")->isEnabled(), c.amount);
+        EXPECT_TRUE(isOpen("RzBitBtn_ok"));
+        EXPECT_TRUE(isOpen("RzBitBtn_del"));
+    }
+}
+
+TEST_F(CorrectionWindowTest, AnEmptyListLeavesNothingToChange) {
+    openQuery();
+    control<QCheckBox>(frm_query, "chk_fphm")->click();
+    control<QLineEdit>(frm_query, "msk_fphm")->setText(QStringLiteral("9"));
+    press(frm_query, "RzBitBtn_query");
+    press(frm_query, "RzBitBtn_edit");
+    ASSERT_TRUE(frm_edit);
+    EXPECT_FALSE(isOpen("RzPanel1"));
+    EXPECT_FALSE(isOpen("RzBitBtn_ok"));
+    EXPECT_FALSE(control<TImgEdit>(frm_edit, "OCRImage")->ImageDisplayed());
+    press(frm_edit, "RzBitBtn_del");
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(CorrectionWindowTest, AmountsTakeNoThirdDecimal) {
+    Tfrm_edit* edit = openEdit();
+    for (const char* name : {"dbe_famt", "dbe_samt"}) {
+        auto* field = control<QLineEdit>(edit, name);
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("12.345"));
+        EXPECT_EQ(field->text(), "12.34") << name;
+        EXPECT_EQ(field->cursorPosition(), 5) << name;
+    }
+}
+
+TEST_F(CorrectionWindowTest, AnUnchangedUpdateKeepsALongCipherAndARateOfEleven) {
+    dm->ADOConnection1->exec(QStringLiteral("UPDATE dktemp SET mw = ?, hzfw = 'Y', sl = 11, jhjse = 11.01 "
+                                            "WHERE fphm = '00000001'"),
+                             {cipherOf(112, 780)});
+    Tfrm_edit* edit = openEdit();
+    press(edit, "RzBitBtn_next");
+    EXPECT_EQ(control<QComboBox>(edit, "dbe_sl")->currentText(), "11");
+    press(edit, "RzBitBtn_ok");
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    const QVariant mw = dm->ADOConnection1->scalar(QStringLiteral("SELECT mw FROM dktemp WHERE fphm = '00000001'"));
+    EXPECT_EQ(mw.toString(), cipherOf(112, 780));
+    EXPECT_EQ(dm->ADOConnection1->scalar(QStringLiteral("SELECT sl FROM dktemp WHERE fphm = '00000001'")).toInt(), 11);
+}
+
+TEST_F(CorrectionWindowTest, AChangedAmountIsStoredAndTheTotalsFollow) {
+    Tfrm_edit* edit = openEdit();
+    press(edit, "RzBitBtn_next");
+    auto* amount = control<QLineEdit>(edit, "dbe_famt");
+    auto* tax = control<QLineEdit>(edit, "dbe_samt");
+    amount->setText(QStringLiteral("60.00"));
+    tax->setText(QStringLiteral("6.00"));
+    control<QComboBox>(edit, "dbe_sl")->setCurrentText(QStringLiteral("10"));
+    press(edit, "RzBitBtn_ok");
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_DOUBLE_EQ(
+        dm->ADOConnection1->scalar(QStringLiteral("SELECT jhjje FROM dktemp WHERE fphm = '00000001'")).toDouble(),
+        60.0);
+    EXPECT_EQ(label(frm_query, "lbl_je"), "1010.95");
+    EXPECT_EQ(control<QLabel>(mw.get(), "lbl_ylr_je")->text(), "1010.95");
+}
+
+TEST_F(CorrectionWindowTest, AnotherInvoicesNumberIsRefusedAndTheRowShowsItsStoredValues) {
+    Tfrm_edit* edit = openEdit();
+    press(edit, "RzBitBtn_next");  // 00000001, code 1100261130
+    control<QLineEdit>(edit, "dbe_fphm")->setText(QStringLiteral("00000002"));
+    press(edit, "RzBitBtn_ok");
+    EXPECT_EQ(messages.last().text, QStringLiteral("数据库中已存在此记录"));
+    EXPECT_EQ(messages.last().icon, MsgIcon::Error);
+    EXPECT_EQ(field("dbe_fphm"), "00000001");
+    EXPECT_EQ(stored("fphm = '00000001'"), 1);
+}
+
+TEST_F(CorrectionWindowTest, DeletionIsRefusedForCertifiedRowsAndOtherwiseRefreshesEveryTotal) {
+    Tfrm_edit* edit = openEdit();
+    for (int row : {2, 3}) {  // 00, 01
+        dm->dd_dktemp->moveTo(row);
+        press(edit, "RzBitBtn_del");
+        EXPECT_EQ(messages.last().text, QStringLiteral("此记录已认证或已报送"));
+    }
+    EXPECT_EQ(stored(), 5);
+    EXPECT_TRUE(logRows().isEmpty());
+
+    dm->dd_dktemp->moveTo(1);
+    control<QLineEdit>(edit, "dbe_fphm")->setText(QStringLiteral("00000002"));  // pending typing does not count
+    messages.answer(MsgAnswer::Ok);
+    press(edit, "RzBitBtn_del");
+    EXPECT_EQ(messages.last().text, QStringLiteral("是否删除此记录"));
+    EXPECT_EQ(stored("fphm = '00000001'"), 0);
+    EXPECT_EQ(stored("fphm = '00000002'"), 1);
+    EXPECT_EQ(logRows(), QStringList({"删除记录110026113000000001"}));
+    EXPECT_EQ(label(frm_query, "lbl_sum"), "4");
+    EXPECT_EQ(control<QLabel>(mw.get(), "lbl_month_ylr")->text(), "4");
+    EXPECT_EQ(field("dbe_fphm"), dm->dd_dktemp->text(QStringLiteral("fphm")));
+}
+
+TEST_F(CorrectionWindowTest, AFieldClickScrollsTheImageToItsPlaceOncePerField) {
+    QImage page(3000, 2200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    ASSERT_TRUE(QDir().mkpath(dm->PicturePath));
+    ASSERT_TRUE(page.save(dm->PicturePath + QStringLiteral("/110026113000000001.bmp")));
+    Tfrm_edit* edit = openEdit();
+    auto* image = control<TImgEdit>(edit, "OCRImage");
+    EXPECT_FALSE(image->ImageDisplayed());  // 00000005 has no image
+    press(edit, "RzBitBtn_next");
+    ASSERT_TRUE(image->ImageDisplayed());
+    const auto click = [&](const char* name) { QTest::mouseClick(control(edit, name), Qt::LeftButton); };
+    const auto position = [&] { return QPoint(image->ScrollPositionX(), image->ScrollPositionY()); };
+
+    click("dbe_fphm");
+    EXPECT_EQ(position(), QPoint(1150, 10));
+    image->horizontalScrollBar()->setValue(0);
+    click("dbe_fphm");
+    EXPECT_EQ(position(), QPoint(0, 10));
+    click("dbe_xfdjh");
+    EXPECT_EQ(position(), QPoint(261, 925));
+    click("Edit_mw3");
+    EXPECT_EQ(position(), QPoint(1017, 248));
+}
+
+TEST_F(CorrectionWindowTest, ClosingAsksAndCancelKeepsTheWindow) {
+    Tfrm_edit* edit = openEdit();
+    messages.answer(MsgAnswer::Cancel);
+    press(edit, "RzBitBtn_close");
+    EXPECT_EQ(messages.last().text, QStringLiteral("是否退出数据修改"));
+    EXPECT_TRUE(frm_edit);
+    messages.answer(MsgAnswer::Ok);
+    press(edit, "RzBitBtn_close");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frm_edit);
+    EXPECT_TRUE(frm_query);
+}
+
+TEST_F(QueryWindowsTest, StatisticsWindowSelectsByClientAndShowsTheFirstInvoicesGoods) {
+    Connection& conn = *dm->ADOConnection1;
+    conn.exec(QStringLiteral("UPDATE dktemp SET gfmc = '北京甲公司' WHERE fphm IN ('00000003', '00000004')"));
+    // The first invoice's number under another code: not its goods.
+    insertGoods(conn, QStringLiteral("9900261130"), QStringLiteral("00000003"), 1, QStringLiteral("木材"));
+    const int sharedRows = dm->dd_dktemp->recordCount();
+    mw->buttonClick(QStringLiteral("N13"));
+    ASSERT_TRUE(frm_StatisBill);
+    auto* box = control<QCheckBox>(frm_StatisBill, "chk_clientName");
+    auto* name = control<QLineEdit>(frm_StatisBill, "medt_ClientName");
+    EXPECT_FALSE(name->isEnabled());
+    box->click();
+    EXPECT_TRUE(name->isEnabled());
+    name->setText(QStringLiteral("  甲公司 "));
+    press(frm_StatisBill, "RzBitBtn_query");
+    DataSet* master = frm_StatisBill->master();
+    DataSet* detail = frm_StatisBill->detail();
+    ASSERT_EQ(master->recordCount(), 2);
+    EXPECT_EQ(master->textAt(0, QStringLiteral("fphm")), "00000003");
+    ASSERT_EQ(detail->recordCount(), 1);
+    EXPECT_EQ(detail->textAt(0, QStringLiteral("GoodsName")), QStringLiteral("钢材"));
+    // The shared result set is not this window's.
+    EXPECT_EQ(dm->dd_dktemp->recordCount(), sharedRows);
+}
+
+TEST_F(QueryWindowsTest, NoButtonIsADefaultButtonAndEnterPressesTheFocusedOne) {
+    openQuery();
+    press(frm_query, "RzBitBtn_edit");
+    Tfrm_StatisBill statistics;
+    for (QWidget* window : std::initializer_list<QWidget*>{frm_query, frm_edit, &statistics}) {
+        ASSERT_NE(window, nullptr);
+        SCOPED_TRACE(window->objectName().toStdString());
+        expectButtonsPressedOnlyWhenFocused(window);
+    }
+}
+
+}  // namespace
