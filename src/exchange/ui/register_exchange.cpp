@@ -2,6 +2,8 @@
 
 #include "MyPreview.h"
 #include "Unit_query.h"
+#include "UnitSyModify.h"
+#include "Unit_datain.h"
 #include "childwindows.h"
 #include "exportlaunch.h"
 #include "unit_statis.h"
@@ -14,4 +16,6 @@ void registerExchangeWindows() {
     // The query and statistics windows; the correction window is opened by the query window only.
     registerChildWindow({QStringLiteral("frm_query"), [] { return new Tfrm_query; }});
     registerChildWindow({QStringLiteral("frm_StatisBill"), [] { return new Tfrm_StatisBill; }});
+    registerChildWindow({QStringLiteral("frm_DataIn"), [] { return new Tfrm_DataIn; }});
+    registerChildWindow({QStringLiteral("frmSyModify"), [] { return new TfrmSyModify; }});
 }

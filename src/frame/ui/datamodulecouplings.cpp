@@ -83,8 +83,10 @@ void DataModuleCouplings::dd_dkdatainAfterScroll() {
     const QString storedSy = stored->text(QStringLiteral("sy"));
     const QDateTime kprq = stored->value(QStringLiteral("kprq")).toDateTime();
     setLine(import, "edit_kprq", kprq.isValid() ? kprq.date().toString(QStringLiteral("yyyy/MM/dd")) : QString());
-    const QStringList storedLines = cipherLines(stored->text(QStringLiteral("mw")), 21);
-    const QStringList stagedLines = cipherLines(staged->text(QStringLiteral("mw")), 21);
+    // Lines as wide as the cipher's length asks: lines of 21 would show, and a confirmation would
+    // store, only the first 84 characters of a longer cipher.
+    const QStringList storedLines = cipherLinesByLength(stored->text(QStringLiteral("mw")));
+    const QStringList stagedLines = cipherLinesByLength(staged->text(QStringLiteral("mw")));
     const char* lineNames[] = {"Edit_mw1", "Edit_mw2", "Edit_mw3", "Edit_mw4"};
     for (int i = 0; i < 4; ++i) setLine(import, lineNames[i], storedLines[i]);
     setLabel(import, "Label9",

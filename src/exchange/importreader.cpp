@@ -1,0 +1,246 @@
+#include "importreader.h"
+
+#include <zip.h>
+
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <memory>
+
+#include "money.h"
+
+namespace importreader {
+
+namespace {
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct EntryCloser {
+    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+
+Entry refusedEntry() {
+    return Entry{Refusal::NotAPackage, {}};
+}
+
+bool namesAPath(const QString& name) {
+    return name.contains(u'/') || name.contains(u'\\') || name.contains(u':') || name == QLatin1String("..");
+}
+
+// The declared encoding must be GBK (or GB2312, which it contains): a document in any other
+// encoding would be read wrongly byte by byte, so it is refused rather than guessed.
+bool declaresGbk(const QByteArray& xml) {
+    if (!xml.startsWith("<?xml")) return false;
+    const qsizetype end = xml.indexOf("?>");
+    if (end < 0) return false;
+    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*[\"']([A-Za-z0-9_-]+)[\"']"));
+    const QRegularExpressionMatch match = encoding.match(QString::fromLatin1(xml.left(end)));
+    if (!match.hasMatch()) return false;
+    const QString name = match.captured(1).toUpper();
+    return name == QLatin1String("GBK") || name == QLatin1String("GB2312");
+}
+
+// Single bytes below 0x80; a lead byte 0x81-0xFE with a trail byte 0x40-0xFE other than 0x7F.
+// The converter maps some bytes outside that to private characters instead of failing.
+bool isWellFormedGbk(const QByteArray& bytes) {
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) continue;
+        if (byte == 0x80 || byte == 0xFF || i + 1 >= bytes.size()) return false;
+        const auto trail = static_cast<unsigned char>(bytes[++i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+    }
+    return true;
+}
+
+std::optional<QString> decodeStrictly(const QByteArray& xml) {
+    if (!isWellFormedGbk(xml)) return std::nullopt;
+    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    if (!decoder.isValid()) return std::nullopt;
+    QString text = decoder.decode(xml);
+    if (decoder.hasError() || text.contains(QChar::ReplacementCharacter)) return std::nullopt;
+    return text;
+}
+
+// An element's children that are elements, by position. Whitespace between them and comments do
+// not count as positions.
+std::vector<QDomElement> childElements(const QDomElement& parent) {
+    std::vector<QDomElement> children;
+    for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        children.push_back(child);
+    return children;
+}
+
+// The element's text: the value of its first child node. An element without text is empty, never
+// anything read before it.
+QString valueOf(const QDomElement& element) {
+    const QDomNode first = element.firstChild();
+    return first.isCharacterData() ? first.toCharacterData().data() : QString();
+}
+
+std::optional<QDate> documentDate(const QString& text) {
+    static const QRegularExpression eightDigits(QStringLiteral("^[0-9]{8}$"));
+    if (!eightDigits.match(text).hasMatch()) return std::nullopt;
+    const QDate date(text.left(4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt());
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+// Child positions of the values a row carries.
+struct Layout {
+    int children;
+    int kprq, jhjje, jhjse, mw, sy, jg, rq;  // -1: not in this layout
+};
+constexpr Layout elevenChildren{11, 4, 5, 6, 7, 8, 9, 10};
+constexpr Layout twelveChildren{12, 4, 5, 6, 7, 8, 10, 11};
+constexpr Layout certifiedConsistent{8, 4, 5, 6, -1, -1, -1, 7};
+
+const Layout& layoutOf(Format format, const std::vector<QDomElement>& children) {
+    if (format == Format::Rz00102) return certifiedConsistent;
+    const bool withGd = children.size() > 9 && children[9].tagName() == QLatin1String("gd");
+    return withGd ? twelveChildren : elevenChildren;
+}
+
+// False when the row lacks a value it cannot be applied without.
+bool readRow(const std::vector<QDomElement>& children, const Layout& layout, ResultRow& row) {
+    const auto at = [&](int position) { return position < 0 ? QString() : valueOf(children[size_t(position)]); };
+    row.fpdm = at(0);
+    row.fphm = at(1);
+    row.nsdjh = at(2);
+    row.xfdjh = at(3);
+    row.mw = at(layout.mw);
+    row.sy = at(layout.sy);
+    row.jg = layout.jg < 0 ? QStringLiteral("00") : at(layout.jg);
+    const auto kprq = documentDate(at(layout.kprq));
+    const auto rq = documentDate(at(layout.rq));
+    const auto amount = money::parseFen(at(layout.jhjje));
+    const auto tax = money::parseFen(at(layout.jhjse));
+    if (row.fpdm.isEmpty() || row.fphm.isEmpty() || row.jg.isEmpty() || !kprq || !rq || !amount || !tax) return false;
+    row.kprq = *kprq;
+    row.rq = *rq;
+    row.jhjjeFen = *amount;
+    row.jhjseFen = *tax;
+    return true;
+}
+
+ReadResult refused(Refusal refusal, const QString& typeRead = {}) {
+    ReadResult result;
+    result.refusal = refusal;
+    result.typeRead = typeRead;
+    return result;
+}
+
+}  // namespace
+
+QString typeCode(Format format) {
+    return format == Format::Rz00101 ? QStringLiteral("RZ00101") : QStringLiteral("RZ00102");
+}
+
+QString expectedEntryName(const QString& packagePath) {
+    const QString name = QFileInfo(packagePath).fileName();
+    return name.left(name.size() - 4) + QStringLiteral(".xml");
+}
+
+Entry readEntry(const QByteArray& zipBytes, const QString& entryName) {
+    if (zipBytes.isEmpty()) return refusedEntry();
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(zipBytes.constData(), zip_uint64_t(zipBytes.size()), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        return refusedEntry();
+    }
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    zip_error_fini(&error);
+    if (!archive) {
+        zip_source_free(source);
+        return refusedEntry();
+    }
+    // The package holds exactly one document; a second entry, or one of another name, is not ours.
+    if (zip_get_num_entries(archive.get(), 0) != 1) return refusedEntry();
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive.get(), 0, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME) ||
+        !(stat.valid & ZIP_STAT_SIZE))
+        return refusedEntry();
+    const QString name = QString::fromUtf8(stat.name);
+    if (namesAPath(name) || name.compare(entryName, Qt::CaseInsensitive) != 0) return refusedEntry();
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) return refusedEntry();
+    if (stat.size > zip_uint64_t(maxDocumentBytes)) return refusedEntry();
+
+    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), 0, 0));
+    if (!entry) return refusedEntry();
+    QByteArray bytes;
+    bytes.reserve(qsizetype(stat.size));
+    char chunk[64 * 1024];
+    for (;;) {
+        const zip_int64_t read = zip_fread(entry.get(), chunk, sizeof chunk);
+        if (read < 0) return refusedEntry();  // damaged data or a wrong checksum
+        if (read == 0) break;
+        // The header's size is the archive's word; the inflated bytes are counted again.
+        if (bytes.size() + read > maxDocumentBytes) return refusedEntry();
+        bytes.append(chunk, qsizetype(read));
+    }
+    if (zip_uint64_t(bytes.size()) != stat.size) return refusedEntry();
+    return Entry{Refusal::None, bytes};
+}
+
+ReadResult readDocument(const QByteArray& xml, Format format, const QString& taxId) {
+    if (!declaresGbk(xml)) return refused(Refusal::Malformed);
+    const std::optional<QString> text = decodeStrictly(xml);
+    if (!text) return refused(Refusal::Malformed);
+    // A document type could declare entities that expand without end; results never carry one.
+    if (text->contains(QLatin1String("<!DOCTYPE"), Qt::CaseInsensitive) ||
+        text->contains(QLatin1String("<!ENTITY"), Qt::CaseInsensitive))
+        return refused(Refusal::Malformed);
+
+    QDomDocument document;
+    if (!document.setContent(*text)) return refused(Refusal::Malformed);
+    const QDomElement head = document.elementsByTagName(QStringLiteral("head")).item(0).toElement();
+    const QDomElement data = document.elementsByTagName(QStringLiteral("data")).item(0).toElement();
+    if (head.isNull() || data.isNull()) return refused(Refusal::Malformed);
+
+    const std::vector<QDomElement> headValues = childElements(head);
+    const auto headValue = [&](size_t position) {
+        return position < headValues.size() ? valueOf(headValues[position]).trimmed() : QString();
+    };
+    // The type first: a document of the other type has its count elsewhere.
+    const QString type = headValue(0);
+    if (type.isEmpty()) return refused(Refusal::Malformed);
+    if (type != typeCode(format)) return refused(Refusal::WrongType, type);
+    if (headValues.size() < 3) return refused(Refusal::Malformed, type);
+    if (headValue(2) != taxId) return refused(Refusal::WrongTaxId, type);
+    const QString rowsText = headValue(format == Format::Rz00101 ? 6 : 5);
+
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,9}$"));
+    if (!decimal.match(rowsText).hasMatch()) return refused(Refusal::Malformed, type);
+    const std::vector<QDomElement> rowElements = childElements(data);
+    // A head that promises more or fewer rows than the document holds belongs to a document that
+    // was cut short or put together wrongly; none of it is trusted.
+    if (qsizetype(rowElements.size()) != rowsText.toLongLong()) return refused(Refusal::Malformed, type);
+
+    ReadResult result;
+    result.typeRead = type;
+    result.rows.reserve(rowElements.size());
+    for (const QDomElement& rowElement : rowElements) {
+        const std::vector<QDomElement> children = childElements(rowElement);
+        const Layout& layout = layoutOf(format, children);
+        if (int(children.size()) < layout.children) return refused(Refusal::Malformed, type);
+        ResultRow row;
+        if (readRow(children, layout, row))
+            result.rows.push_back(std::move(row));
+        else
+            result.refusedRows << (row.fpdm + u' ' + row.fphm);
+    }
+    return result;
+}
+
+ReadResult readPackage(const QByteArray& zipBytes, const QString& entryName, Format format, const QString& taxId) {
+    const Entry entry = readEntry(zipBytes, entryName);
+    if (entry.refusal != Refusal::None) return refused(entry.refusal);
+    return readDocument(entry.bytes, format, taxId);
+}
+
+}  // namespace importreader

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "importapply.h"
+#include "importreader.h"
+#include "importstaging.h"
+
+class Connection;
+
+// One import of a result package chosen by the operator: read, match and stage, log, apply, with
+// every message the operator sees on the way.
+namespace importrun {
+
+struct Result {
+    bool completed = false;  // the pass ran and its summary was shown
+    importstaging::Outcome staging;
+    std::optional<importapply::Counts> counts;
+};
+
+using LogWriter = std::function<void(const QString& context)>;
+
+// packagePath: the file chosen; taxId: the enterprise's. Nothing of a refused or damaged package
+// is staged, and nothing is written outside the database.
+Result importPackage(Connection& data, const QString& packagePath, importreader::Format format, const QString& taxId,
+                     const LogWriter& log);
+
+}  // namespace importrun

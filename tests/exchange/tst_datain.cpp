@@ -1,0 +1,140 @@
+// The import window over staged rows: the comparison view opens the fields an operator may
+// correct, a confirmation through the window writes the typed values, the hidden delete, and the
+// question before leaving rows behind.
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "Unit_datain.h"
+#include "clock.h"
+#include "datamodule.h"
+#include "datamodulecouplings.h"
+#include "scriptedmessageservice.h"
+#include "signedin.h"
+#include "testprogramfolder.h"
+
+namespace {
+
+class DataInTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        dm = signedin::signIn(folder);
+        ASSERT_TRUE(dm);
+        couplings = std::make_unique<DataModuleCouplings>(dm.get());
+        add(QStringLiteral("00000001"), QStringLiteral("2611000101A10000"), QStringLiteral("00"));
+        add(QStringLiteral("00000002"), QStringLiteral("2611000102A10000"), QStringLiteral("02"));
+    }
+    void TearDown() override {
+        delete window;
+        Clock::reset();
+    }
+
+    void add(const QString& number, const QString& sy, const QString& stagedJg) {
+        dm->ADOConnection1->exec(
+            QStringLiteral("INSERT INTO dktemp (fpdm, fphm, sy, jg, kprq, xfdjh, jhjje, jhjse, sl, mw, ybs, rzcs) "
+                           "VALUES ('1100261130', ?, ?, '06', '2026-11-20 00:00:00', '110101123456788', 100, 13, "
+                           "13, ?, 1, 2)"),
+            {number, sy, QString(84, QLatin1Char('0'))});
+        dm->ADOConnection1->exec(QStringLiteral("INSERT INTO dkdatain (sy, fpdm, fphm, jg, jhjje, jhjse, rq, file) "
+                                                "VALUES (?, '1100261130', ?, ?, 100, 13, '2026-12-15 00:00:00', 'r')"),
+                                 {sy, number, stagedJg});
+    }
+    void open() {
+        window = new Tfrm_DataIn;
+        window->show();
+    }
+    template <typename W>
+    W* control(const char* name) {
+        return window->findChild<W*>(QLatin1String(name));
+    }
+    QVariant stored(const QString& field, const QString& number) {
+        return dm->ADOConnection1->scalar(QStringLiteral("SELECT %1 FROM dktemp WHERE fphm = ?").arg(field), {number});
+    }
+    int stagedRows() { return dm->ADOConnection1->scalar(QStringLiteral("SELECT count(*) FROM dkdatain")).toInt(); }
+
+    TestProgramFolder folder;
+    ScriptedMessageService messages;
+    std::unique_ptr<TDataModule1> dm;
+    std::unique_ptr<DataModuleCouplings> couplings;
+    Tfrm_DataIn* window = nullptr;
+};
+
+TEST_F(DataInTest, AnAutomaticallyPassedRowOpensOnlyItsAmounts) {
+    open();
+    EXPECT_TRUE(control<QGroupBox>("GroupBox2")->isEnabled());
+    EXPECT_EQ(control<QLineEdit>("DBfphm1")->text(), QStringLiteral("00000001"));
+    EXPECT_EQ(control<QLabel>("Label9")->text(), QStringLiteral("请到第0001册、第01页查看原始发票"));
+    EXPECT_FALSE(control<QLineEdit>("Edit_mw1")->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>("DBfpdm1")->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>("edit_kprq")->isEnabled());
+    EXPECT_TRUE(control<QLineEdit>("DBje1")->isEnabled());
+    EXPECT_TRUE(control<QLineEdit>("DBse1")->isEnabled());
+
+    dm->dd_dkdatain->next();
+    EXPECT_EQ(control<QLineEdit>("DBfphm1")->text(), QStringLiteral("00000002"));
+    EXPECT_TRUE(control<QLineEdit>("Edit_mw1")->isEnabled());
+    EXPECT_TRUE(control<QLineEdit>("DBfpdm1")->isEnabled());
+}
+
+TEST_F(DataInTest, ConfirmingTypedCorrectionsWritesThemWithTheResult) {
+    open();
+    dm->dd_dkdatain->next();
+    QLineEdit* amount = control<QLineEdit>("DBje1");
+    amount->setFocus();
+    amount->selectAll();
+    QTest::keyClicks(amount, QStringLiteral("100.00"));
+    EXPECT_TRUE(window->property("RowEdited").toBool());
+
+    control<QPushButton>("RzBitBtn_ok")->click();
+
+    EXPECT_EQ(messages.last().text, QStringLiteral("当前行记录修改通过"));
+    EXPECT_EQ(stored(QStringLiteral("jg"), QStringLiteral("00000002")).toString(), QStringLiteral("02"));
+    EXPECT_EQ(stored(QStringLiteral("rzcs"), QStringLiteral("00000002")).toInt(), 3);
+    EXPECT_EQ(stagedRows(), 1);
+    // The view has moved on to the row left.
+    EXPECT_EQ(control<QLineEdit>("DBfphm1")->text(), QStringLiteral("00000001"));
+    EXPECT_FALSE(window->property("RowEdited").toBool());
+}
+
+TEST_F(DataInTest, MovingToAnotherRowDropsUnconfirmedEdits) {
+    open();
+    dm->dd_dkdatain->next();
+    QLineEdit* number = control<QLineEdit>("DBfphm1");
+    number->setFocus();
+    number->selectAll();
+    QTest::keyClicks(number, QStringLiteral("12345678"));
+    dm->dd_dkdatain->first();
+    EXPECT_EQ(stored(QStringLiteral("fphm"), QStringLiteral("00000002")).toString(), QStringLiteral("00000002"));
+    EXPECT_FALSE(window->property("RowEdited").toBool());
+}
+
+TEST_F(DataInTest, HiddenDeleteAndLeavingWithRowsStaged) {
+    open();
+    QPushButton* remove = control<QPushButton>("RzBitBtn_del");
+    EXPECT_FALSE(remove->isVisible());
+    QTest::keyClick(control<QLineEdit>("DBje1"), Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(remove->isVisible());
+    remove->click();
+    EXPECT_EQ(stagedRows(), 1);
+    EXPECT_EQ(stored(QStringLiteral("ybs"), QStringLiteral("00000001")).toInt(), 1);
+
+    messages.answer(MsgAnswer::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(messages.last().text, QStringLiteral("导入库中还有数据未处理,强烈要求处理完再退出"));
+    EXPECT_EQ(messages.last().icon, MsgIcon::Information);
+
+    messages.answer(MsgAnswer::Ok);
+    QPointer<Tfrm_DataIn> watched(window);
+    EXPECT_TRUE(window->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    window = nullptr;
+}
+
+}  // namespace
