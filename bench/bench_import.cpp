@@ -1,0 +1,115 @@
+// Import of certification results and the volume tree at 1M stored invoices:
+//   cmake -B build -DBUILD_BENCHMARKS=ON && cmake --build build --target bench_import && build/bench/bench_import
+// Limits: 100,000 result rows read, staged and applied in < 3 s; a month of 9,999 volumes listed
+// in < 100 ms.
+#include <benchmark/benchmark.h>
+#include <zip.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "connection.h"
+#include "gbk.h"
+#include "importapply.h"
+#include "importreader.h"
+#include "importstaging.h"
+#include "volumemaintenance.h"
+
+namespace {
+
+const QString taxId = QStringLiteral("110101123456789");
+
+// A data file with n invoices filed 25 to a volume in month 2612, and one month (2611) that fills
+// all 9,999 volumes.
+struct Fixture {
+    explicit Fixture(int n) : path(dir.filePath(QStringLiteral("bench.dat"))), conn(QStringLiteral("bench")) {
+        QFile::copy(QStringLiteral(STAGED_APP_DIR "/mfcbuild.dll"), path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        conn.open(path);
+        conn.exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
+                           "INSERT INTO dktemp (fpdm, fphm, sy, jg, ybs, jhjje, jhjse, sl, kprq, xfdjh, nsdjh, mw) "
+                           "SELECT '1100261130', printf('%08d', i), "
+                           "printf('%s%04d%02dA0%04d', CASE WHEN i < 249975 THEN '2611' ELSE '2612' END, "
+                           "(i / 25) % 9999 + 1, i % 25 + 1, i % 10000), "
+                           "'06', 1, 100, 13, 13, '2026-11-02 00:00:00', '310101987654321', '110101123456789', "
+                           "printf('%084d', i) FROM n"),
+            {n});
+    }
+    QTemporaryDir dir;
+    QString path;
+    Connection conn;
+};
+
+std::unique_ptr<Fixture> fixture;
+
+// An RZ00101 package answering `rows` invoices, every tenth of the file, results "00" and "02".
+QByteArray resultPackage(int rows, const QTemporaryDir& dir) {
+    QString xml = QStringLiteral(
+                      "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<body><head><code>RZ00101</code><t/>"
+                      "<nsr>%1</nsr><a/><b/><c/><rows>%2</rows></head><data>")
+                      .arg(taxId)
+                      .arg(rows);
+    for (int r = 0; r < rows; ++r) {
+        const int i = r * 10;
+        xml += QStringLiteral(
+                   "<row><dm>1100261130</dm><hm>%1</hm><gf>%2</gf><xf>310101987654321</xf><kr>20261102</kr>"
+                   "<je>100.00</je><se>13.00</se><mw>0</mw><sy/><jg>%3</jg><rq>20261215</rq></row>")
+                   .arg(i, 8, 10, QLatin1Char('0'))
+                   .arg(taxId, r % 2 ? QStringLiteral("02") : QStringLiteral("00"));
+    }
+    xml += QStringLiteral("</data></body>\n");
+    const QByteArray document = gbk::encode(xml);
+    const QString path = dir.filePath(QStringLiteral("answer.zip"));
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_file_add(archive, "answer.xml", zip_source_buffer(archive, document.constData(), document.size(), 0), 0);
+    zip_close(archive);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void ImportAndApply(benchmark::State& state) {
+    if (!fixture) fixture = std::make_unique<Fixture>(1000000);
+    Connection& data = fixture->conn;
+    QTemporaryDir dir;
+    const QByteArray package = resultPackage(int(state.range(0)), dir);
+    for (auto _ : state) {
+        state.PauseTiming();
+        data.exec(QStringLiteral("DELETE FROM dkdatain"));
+        data.exec(QStringLiteral("UPDATE dktemp SET jg = '06', file = NULL, ybs = 1 WHERE file IS NOT NULL"));
+        state.ResumeTiming();
+        const importreader::ReadResult read =
+            importreader::readPackage(package, QStringLiteral("answer.xml"), importreader::Format::Rz00101, taxId);
+        const importstaging::Outcome staged =
+            importstaging::stage(data, read.rows, importreader::Format::Rz00101, QStringLiteral("answer.zip"));
+        const importapply::Counts counts =
+            importapply::applyPass(data, importreader::Format::Rz00101, QStringLiteral("answer.zip"));
+        state.counters["staged"] = staged.staged;
+        state.counters["applied"] = counts.applied;
+    }
+}
+BENCHMARK(ImportAndApply)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void VolumesOfAFullMonth(benchmark::State& state) {
+    if (!fixture) fixture = std::make_unique<Fixture>(1000000);
+    for (auto _ : state) {
+        const auto volumes = volumemaintenance::volumes(fixture->conn, QStringLiteral("2611"));
+        state.counters["volumes"] = double(volumes.size());
+    }
+}
+BENCHMARK(VolumesOfAFullMonth)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    fixture.reset();
+    benchmark::Shutdown();
+    return 0;
+}
