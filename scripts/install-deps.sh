@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libssl-dev libsqlite3-dev sqlite3
   libzip-dev zlib1g-dev libxlsxwriter-dev libzxing-dev libsane-dev sane-utils
+  clang libclang-rt-14-dev
   xvfb xauth xdotool fonts-wqy-zenhei poppler-utils
 )
 
