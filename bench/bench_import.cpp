@@ -45,7 +45,8 @@ struct Fixture {
 
 std::unique_ptr<Fixture> fixture;
 
-// An RZ00101 package answering `rows` invoices, every tenth of the file, results "00" and "02".
+// An RZ00101 package answering `rows` invoices, those stored last (a month is stored together),
+// results "00" and "02" in turn.
 QByteArray resultPackage(int rows, const QTemporaryDir& dir) {
     QString xml = QStringLiteral(
                       "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<body><head><code>RZ00101</code><t/>"
@@ -53,7 +54,7 @@ QByteArray resultPackage(int rows, const QTemporaryDir& dir) {
                       .arg(taxId)
                       .arg(rows);
     for (int r = 0; r < rows; ++r) {
-        const int i = r * 10;
+        const int i = 900000 + r;
         xml += QStringLiteral(
                    "<row><dm>1100261130</dm><hm>%1</hm><gf>%2</gf><xf>310101987654321</xf><kr>20261102</kr>"
                    "<je>100.00</je><se>13.00</se><mw>0</mw><sy/><jg>%3</jg><rq>20261215</rq></row>")
@@ -102,6 +103,18 @@ void VolumesOfAFullMonth(benchmark::State& state) {
     }
 }
 BENCHMARK(VolumesOfAFullMonth)->Unit(benchmark::kMillisecond);
+
+// The reading alone, which the limit above includes.
+void ReadOnly(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QByteArray package = resultPackage(int(state.range(0)), dir);
+    for (auto _ : state) {
+        const auto read =
+            importreader::readPackage(package, QStringLiteral("answer.xml"), importreader::Format::Rz00101, taxId);
+        state.counters["rows"] = double(read.rows.size());
+    }
+}
+BENCHMARK(ReadOnly)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

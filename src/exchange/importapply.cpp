@@ -1,5 +1,7 @@
 #include "importapply.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <vector>
@@ -11,15 +13,9 @@ namespace importapply {
 
 namespace {
 
-QSqlQuery prepared(Connection& data, const QString& sql) {
-    QSqlQuery query(data.database());
-    if (!query.prepare(sql)) throw DbError(query.lastError().text());
-    return query;
-}
-
-void run(QSqlQuery& query, const QVariantList& values) {
-    for (int i = 0; i < values.size(); ++i) query.bindValue(i, values.at(i));
-    if (!query.exec()) throw DbError(query.lastError().text());
+// Many rowids go to SQLite as one bound JSON array.
+QString jsonText(const QJsonArray& array) {
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace
@@ -47,14 +43,15 @@ Counts applyPass(Connection& data, importreader::Format format, const QString& f
         if (rows.lastError().isValid()) throw DbError(rows.lastError().text());
         rows.finish();
 
-        QSqlQuery drop = prepared(data, QStringLiteral("DELETE FROM dkdatain WHERE rowid = ?"));
-        QSqlQuery apply =
-            prepared(data, QStringLiteral("UPDATE dktemp SET jg = ?, rq = ?, file = ?, ybs = 0 WHERE rowid = ?"));
+        // Decided row by row, written in two statements: the invoices that take their result, then
+        // the staged rows that leave.
+        QJsonArray dropped;
+        QJsonArray applied;
         counts.total = int(staged.size());
         for (const Staged& s : staged) {
             if (s.jg == QLatin1String("03")) {
                 ++counts.certified;
-                run(drop, {s.row});
+                dropped.append(s.row.toLongLong());
             } else if (s.jg == QLatin1String("02")) {
                 ++counts.notPassed;
             } else if (s.jg == QLatin1String("01")) {
@@ -62,17 +59,28 @@ Counts applyPass(Connection& data, importreader::Format format, const QString& f
             } else if (s.jg == QLatin1String("00") && !s.invoice.isNull()) {
                 if (s.invoiceFile == fileTag) {
                     ++counts.duplicate;
-                    run(drop, {s.row});
+                    dropped.append(s.row.toLongLong());
                 } else if (s.amount == s.storedAmount && s.tax == s.storedTax) {
                     // Amounts are compared to the fen: both columns were written from fen, and a
                     // binary difference below it is no difference on paper.
-                    run(apply, {s.jg, s.rq, s.file, s.invoice});
-                    run(drop, {s.row});
+                    applied.append(QJsonArray{s.row.toLongLong(), s.invoice.toLongLong()});
+                    dropped.append(s.row.toLongLong());
                     ++counts.applied;
                 } else if (format == importreader::Format::Rz00101) {
                     ++counts.unequal;
                 }
             }
+        }
+        if (!applied.isEmpty()) {
+            data.exec(QStringLiteral("WITH a AS (SELECT json_extract(value, '$[0]') AS staged, "
+                                     "json_extract(value, '$[1]') AS invoice FROM json_each(?)) "
+                                     "UPDATE dktemp SET jg = d.jg, rq = d.rq, file = d.file, ybs = 0 "
+                                     "FROM a JOIN dkdatain d ON d.rowid = a.staged WHERE dktemp.rowid = a.invoice"),
+                      {jsonText(applied)});
+        }
+        if (!dropped.isEmpty()) {
+            data.exec(QStringLiteral("DELETE FROM dkdatain WHERE rowid IN (SELECT value FROM json_each(?))"),
+                      {jsonText(dropped)});
         }
 
         if (format == importreader::Format::Rz00102 && markMonthKey.size() >= 4) {

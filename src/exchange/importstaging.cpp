@@ -1,5 +1,8 @@
 #include "importstaging.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -11,26 +14,68 @@ namespace importstaging {
 
 namespace {
 
-class Prepared {
-public:
-    Prepared(Connection& data, const QString& sql) : m_query(data.database()) {
-        m_query.setForwardOnly(true);
-        if (!m_query.prepare(sql)) throw DbError(m_query.lastError().text());
-    }
-    QSqlQuery& run(const QVariantList& values) {
-        for (int i = 0; i < values.size(); ++i) m_query.bindValue(i, values.at(i));
-        if (!m_query.exec()) throw DbError(m_query.lastError().text());
-        return m_query;
-    }
+// Rows go to SQLite as one JSON array per statement, so that 100,000 of them cost a few statements
+// rather than three round trips each; the values stay bound parameters all the same.
+QString jsonText(const QJsonArray& array) {
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
 
-private:
-    QSqlQuery m_query;
-};
+// A JSON string literal of text.
+void appendJsonString(QString& out, const QString& text) {
+    out += u'"';
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\') {
+            out += u'\\';
+            out += c;
+        } else if (c.unicode() < 0x20) {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    out += u'"';
+}
+
+// "yyyy-MM-dd 00:00:00", the stored form of a date, without the cost of a format string per row.
+QString storedDate(const QDate& day) {
+    return QStringLiteral("%1-%2-%3 00:00:00")
+        .arg(day.year(), 4, 10, QLatin1Char('0'))
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.day(), 2, 10, QLatin1Char('0'));
+}
 
 struct Stored {
     QString sy;
     QString mw;
 };
+
+// For each row, in order: the invoice of its key when that invoice also has the row's code and
+// number, else the first invoice of the code and number; none when neither exists.
+std::vector<std::optional<Stored>> matchAll(Connection& data, const std::vector<importreader::ResultRow>& rows,
+                                            importreader::Format format) {
+    QJsonArray wanted;
+    for (const importreader::ResultRow& row : rows) {
+        const QString key = format == importreader::Format::Rz00101 ? row.sy : QString();
+        wanted.append(QJsonArray{key, row.fpdm, row.fphm});
+    }
+    QSqlQuery q = data.exec(
+        QStringLiteral("SELECT j.key, t.sy, t.mw FROM json_each(?) j LEFT JOIN dktemp t ON t.rowid = coalesce("
+                       "(SELECT rowid FROM dktemp WHERE json_extract(j.value, '$[0]') <> '' "
+                       "AND sy = json_extract(j.value, '$[0]') AND fpdm = json_extract(j.value, '$[1]') "
+                       "AND fphm = json_extract(j.value, '$[2]') ORDER BY rowid LIMIT 1), "
+                       "(SELECT rowid FROM dktemp WHERE fpdm = json_extract(j.value, '$[1]') "
+                       "AND fphm = json_extract(j.value, '$[2]') ORDER BY rowid LIMIT 1)) ORDER BY j.key"),
+        {jsonText(wanted)});
+    std::vector<std::optional<Stored>> found(rows.size());
+    while (q.next()) {
+        if (q.value(1).isNull()) continue;
+        const qsizetype index = q.value(0).toLongLong();
+        if (index >= 0 && size_t(index) < found.size())
+            found[size_t(index)] = Stored{q.value(1).toString(), q.value(2).toString()};
+    }
+    if (q.lastError().isValid()) throw DbError(q.lastError().text());
+    return found;
+}
 
 }  // namespace
 
@@ -41,58 +86,62 @@ QString fileTag(const QString& packagePath) {
 
 Outcome stage(Connection& data, const std::vector<importreader::ResultRow>& rows, importreader::Format format,
               const QString& fileTag) {
-    Prepared byKey(data, QStringLiteral("SELECT sy, mw, fpdm, fphm FROM dktemp WHERE sy = ? ORDER BY rowid LIMIT 1"));
-    Prepared byNumber(data,
-                      QStringLiteral("SELECT sy, mw FROM dktemp WHERE fpdm = ? AND fphm = ? ORDER BY rowid LIMIT 1"));
-    Prepared staged(data, QStringLiteral("SELECT 1 FROM dkdatain WHERE sy = ? LIMIT 1"));
-    Prepared append(data, QStringLiteral("INSERT INTO dkdatain (sy, kprq, fpdm, fphm, xfdjh, nsdjh, jhjje, jhjse, mw, "
-                                         "jg, rq, file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-
-    const auto findByNumber = [&](const importreader::ResultRow& row) -> std::optional<Stored> {
-        QSqlQuery& q = byNumber.run({row.fpdm, row.fphm});
-        if (!q.next()) return std::nullopt;
-        Stored found{q.value(0).toString(), q.value(1).toString()};
-        q.finish();
-        return found;
-    };
-    const auto find = [&](const importreader::ResultRow& row) -> std::optional<Stored> {
-        if (format == importreader::Format::Rz00101 && !row.sy.isEmpty()) {
-            QSqlQuery& q = byKey.run({row.sy});
-            if (q.next()) {
-                // A key that names another invoice is not trusted: the code and number decide.
-                const bool same = q.value(2).toString().compare(row.fpdm, Qt::CaseInsensitive) == 0 &&
-                                  q.value(3).toString().compare(row.fphm, Qt::CaseInsensitive) == 0;
-                Stored found{q.value(0).toString(), q.value(1).toString()};
-                q.finish();
-                if (same) return found;
-            }
-        }
-        return findByNumber(row);
-    };
-
     Outcome outcome;
     inTransaction(data, [&] {
-        for (const importreader::ResultRow& row : rows) {
-            const std::optional<Stored> stored = find(row);
+        const std::vector<std::optional<Stored>> found = matchAll(data, rows, format);
+        // Keys compare without regard to case, as the column does.
+        QSet<QString> staged;
+        QSqlQuery already = data.exec(QStringLiteral("SELECT sy FROM dkdatain"));
+        while (already.next()) staged.insert(already.value(0).toString().toUpper());
+
+        const bool consistentList = format == importreader::Format::Rz00102;
+        // The rows to stage as one JSON array of arrays, written out directly: building a JSON
+        // object per row costs more than the insert itself.
+        QString append;
+        const QString comma = QStringLiteral(",");
+        QString tagJson;
+        appendJsonString(tagJson, fileTag);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const importreader::ResultRow& row = rows[i];
+            const std::optional<Stored>& stored = found[i];
             if (!stored || stored->sy.isEmpty()) {
-                outcome.unmatched << (format == importreader::Format::Rz00101 ? row.sy : QString());
+                outcome.unmatched << (consistentList ? QString() : row.sy);
                 continue;
             }
-            QSqlQuery& already = staged.run({stored->sy});
-            const bool isStaged = already.next();
-            already.finish();
-            if (isStaged) {
+            if (staged.contains(stored->sy.toUpper())) {
                 outcome.unmatched << stored->sy;
                 continue;
             }
-            const bool consistentList = format == importreader::Format::Rz00102;
-            append.run({stored->sy, dbvalue::dateText(row.kprq), row.fpdm, row.fphm, row.xfdjh, row.nsdjh,
-                        money::toYuan(row.jhjjeFen), money::toYuan(row.jhjseFen), consistentList ? stored->mw : row.mw,
-                        consistentList ? QStringLiteral("00") : row.jg, dbvalue::dateText(row.rq), fileTag});
+            staged.insert(stored->sy.toUpper());
+            append += append.isEmpty() ? QStringLiteral("[[") : QStringLiteral(",[");
+            for (const QString& text : {stored->sy, storedDate(row.kprq), row.fpdm, row.fphm, row.xfdjh, row.nsdjh}) {
+                appendJsonString(append, text);
+                append += comma;
+            }
+            append += money::formatFen(row.jhjjeFen) + comma + money::formatFen(row.jhjseFen) + comma;
+            appendJsonString(append, consistentList ? stored->mw : row.mw);
+            append += comma;
+            appendJsonString(append, consistentList ? QStringLiteral("00") : row.jg);
+            append += comma;
+            appendJsonString(append, storedDate(row.rq));
+            append += comma + tagJson + u']';
             ++outcome.staged;
             if (outcome.firstStagedKey.isEmpty() || stored->sy < outcome.firstStagedKey)
                 outcome.firstStagedKey = stored->sy;
         }
+        if (append.isEmpty()) return;
+        append += u']';
+        // Amounts go as decimal text and are stored as numbers.
+        QString columns;
+        for (int c = 0; c < 12; ++c) {
+            const QString value = QStringLiteral("json_extract(value, '$[%1]')").arg(c);
+            columns += (c ? QStringLiteral(", ") : QString()) +
+                       (c == 6 || c == 7 ? QStringLiteral("CAST(%1 AS REAL)").arg(value) : value);
+        }
+        data.exec(QStringLiteral("INSERT INTO dkdatain (sy, kprq, fpdm, fphm, xfdjh, nsdjh, jhjje, jhjse, mw, jg, rq, "
+                                 "file) SELECT ") +
+                      columns + QStringLiteral(" FROM json_each(?) ORDER BY key"),
+                  {append});
     });
     return outcome;
 }
