@@ -2,10 +2,10 @@
 
 #include <zip.h>
 
-#include <QDomDocument>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 #include <memory>
 
 #include "money.h"
@@ -64,20 +64,84 @@ std::optional<QString> decodeStrictly(const QByteArray& xml) {
     return text;
 }
 
-// An element's children that are elements, by position. Whitespace between them and comments do
-// not count as positions.
-std::vector<QDomElement> childElements(const QDomElement& parent) {
-    std::vector<QDomElement> children;
-    for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
-        children.push_back(child);
-    return children;
-}
+// An element as the reader sees it: its name and its text, that is the value of its first child
+// node. An element without text is empty, never anything read before it.
+struct Value {
+    QString name;
+    QString text;
+};
+using Values = std::vector<Value>;
 
-// The element's text: the value of its first child node. An element without text is empty, never
-// anything read before it.
-QString valueOf(const QDomElement& element) {
-    const QDomNode first = element.firstChild();
-    return first.isCharacterData() ? first.toCharacterData().data() : QString();
+// What the document holds at the places the reader looks: the children of the first `head` and the
+// children of the children of the first `data`, wherever those two stand. Whitespace between
+// elements and comments take no position.
+struct Places {
+    bool wellFormed = false;
+    bool foundHead = false;
+    bool foundData = false;
+    Values head;
+    std::vector<Values> rows;
+};
+
+// One pass over the text, without building a tree: a month's results come to 100,000 rows.
+Places placesOf(const QString& text) {
+    Places places;
+    enum Role : unsigned { Head = 1, Data = 2, HeadChild = 4, Row = 8, RowChild = 16 };
+    std::vector<unsigned> roles;  // of each open element
+    // The value slots waiting for the first child node of the element just opened.
+    struct Slot {
+        bool inHead;
+        size_t row;
+        size_t index;
+    };
+    std::vector<Slot> waiting;
+    const auto valueAt = [&](const Slot& slot) -> Value& {
+        return slot.inHead ? places.head[slot.index] : places.rows[slot.row][slot.index];
+    };
+
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::Characters && reader.isWhitespace()) continue;
+        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) return {};
+        if (!waiting.empty()) {
+            if (token == QXmlStreamReader::Characters)
+                for (const Slot& slot : waiting) valueAt(slot).text = reader.text().toString();
+            waiting.clear();
+        }
+        if (token == QXmlStreamReader::StartElement) {
+            const unsigned parent = roles.empty() ? 0 : roles.back();
+            const QString name = reader.name().toString();
+            unsigned role = 0;
+            if (parent & Head) {
+                role |= HeadChild;
+                places.head.push_back({name, {}});
+                waiting.push_back({true, 0, places.head.size() - 1});
+            }
+            if (parent & Data) {
+                role |= Row;
+                places.rows.emplace_back();
+            }
+            if (parent & Row) {
+                role |= RowChild;
+                places.rows.back().push_back({name, {}});
+                waiting.push_back({false, places.rows.size() - 1, places.rows.back().size() - 1});
+            }
+            if (!places.foundHead && name == QLatin1String("head")) {
+                places.foundHead = true;
+                role |= Head;
+            }
+            if (!places.foundData && name == QLatin1String("data")) {
+                places.foundData = true;
+                role |= Data;
+            }
+            roles.push_back(role);
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (!roles.empty()) roles.pop_back();
+        }
+    }
+    places.wellFormed = !reader.hasError();
+    return places;
 }
 
 std::optional<QDate> documentDate(const QString& text) {
@@ -97,15 +161,15 @@ constexpr Layout elevenChildren{11, 4, 5, 6, 7, 8, 9, 10};
 constexpr Layout twelveChildren{12, 4, 5, 6, 7, 8, 10, 11};
 constexpr Layout certifiedConsistent{8, 4, 5, 6, -1, -1, -1, 7};
 
-const Layout& layoutOf(Format format, const std::vector<QDomElement>& children) {
+const Layout& layoutOf(Format format, const Values& children) {
     if (format == Format::Rz00102) return certifiedConsistent;
-    const bool withGd = children.size() > 9 && children[9].tagName() == QLatin1String("gd");
+    const bool withGd = children.size() > 9 && children[9].name == QLatin1String("gd");
     return withGd ? twelveChildren : elevenChildren;
 }
 
 // False when the row lacks a value it cannot be applied without.
-bool readRow(const std::vector<QDomElement>& children, const Layout& layout, ResultRow& row) {
-    const auto at = [&](int position) { return position < 0 ? QString() : valueOf(children[size_t(position)]); };
+bool readRow(const Values& children, const Layout& layout, ResultRow& row) {
+    const auto at = [&](int position) { return position < 0 ? QString() : children[size_t(position)].text; };
     row.fpdm = at(0);
     row.fphm = at(1);
     row.nsdjh = at(2);
@@ -196,15 +260,11 @@ ReadResult readDocument(const QByteArray& xml, Format format, const QString& tax
         text->contains(QLatin1String("<!ENTITY"), Qt::CaseInsensitive))
         return refused(Refusal::Malformed);
 
-    QDomDocument document;
-    if (!document.setContent(*text)) return refused(Refusal::Malformed);
-    const QDomElement head = document.elementsByTagName(QStringLiteral("head")).item(0).toElement();
-    const QDomElement data = document.elementsByTagName(QStringLiteral("data")).item(0).toElement();
-    if (head.isNull() || data.isNull()) return refused(Refusal::Malformed);
-
-    const std::vector<QDomElement> headValues = childElements(head);
+    const Places places = placesOf(*text);
+    if (!places.wellFormed || !places.foundHead || !places.foundData) return refused(Refusal::Malformed);
+    const Values& headValues = places.head;
     const auto headValue = [&](size_t position) {
-        return position < headValues.size() ? valueOf(headValues[position]).trimmed() : QString();
+        return position < headValues.size() ? headValues[position].text.trimmed() : QString();
     };
     // The type first: a document of the other type has its count elsewhere.
     const QString type = headValue(0);
@@ -216,7 +276,7 @@ ReadResult readDocument(const QByteArray& xml, Format format, const QString& tax
 
     static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,9}$"));
     if (!decimal.match(rowsText).hasMatch()) return refused(Refusal::Malformed, type);
-    const std::vector<QDomElement> rowElements = childElements(data);
+    const std::vector<Values>& rowElements = places.rows;
     // A head that promises more or fewer rows than the document holds belongs to a document that
     // was cut short or put together wrongly; none of it is trusted.
     if (qsizetype(rowElements.size()) != rowsText.toLongLong()) return refused(Refusal::Malformed, type);
@@ -224,8 +284,7 @@ ReadResult readDocument(const QByteArray& xml, Format format, const QString& tax
     ReadResult result;
     result.typeRead = type;
     result.rows.reserve(rowElements.size());
-    for (const QDomElement& rowElement : rowElements) {
-        const std::vector<QDomElement> children = childElements(rowElement);
+    for (const Values& children : rowElements) {
         const Layout& layout = layoutOf(format, children);
         if (int(children.size()) < layout.children) return refused(Refusal::Malformed, type);
         ResultRow row;
