@@ -103,6 +103,7 @@ Places placesOf(const QString& text) {
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::Characters && reader.isWhitespace()) continue;
+        // A document type could declare entities that expand without end; results never carry one.
         if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) return {};
         if (!waiting.empty()) {
             if (token == QXmlStreamReader::Characters)
@@ -145,9 +146,15 @@ Places placesOf(const QString& text) {
 }
 
 std::optional<QDate> documentDate(const QString& text) {
-    static const QRegularExpression eightDigits(QStringLiteral("^[0-9]{8}$"));
-    if (!eightDigits.match(text).hasMatch()) return std::nullopt;
-    const QDate date(text.left(4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt());
+    if (text.size() != 8) return std::nullopt;
+    int digits[8];
+    for (int i = 0; i < 8; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9') return std::nullopt;
+        digits[i] = c - u'0';
+    }
+    const QDate date(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3], digits[4] * 10 + digits[5],
+                     digits[6] * 10 + digits[7]);
     if (!date.isValid()) return std::nullopt;
     return date;
 }
@@ -255,11 +262,6 @@ ReadResult readDocument(const QByteArray& xml, Format format, const QString& tax
     if (!declaresGbk(xml)) return refused(Refusal::Malformed);
     const std::optional<QString> text = decodeStrictly(xml);
     if (!text) return refused(Refusal::Malformed);
-    // A document type could declare entities that expand without end; results never carry one.
-    if (text->contains(QLatin1String("<!DOCTYPE"), Qt::CaseInsensitive) ||
-        text->contains(QLatin1String("<!ENTITY"), Qt::CaseInsensitive))
-        return refused(Refusal::Malformed);
-
     const Places places = placesOf(*text);
     if (!places.wellFormed || !places.foundHead || !places.foundData) return refused(Refusal::Malformed);
     const Values& headValues = places.head;

@@ -1,7 +1,5 @@
 #include "importstaging.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,11 +13,8 @@ namespace importstaging {
 namespace {
 
 // Rows go to SQLite as one JSON array per statement, so that 100,000 of them cost a few statements
-// rather than three round trips each; the values stay bound parameters all the same.
-QString jsonText(const QJsonArray& array) {
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
+// rather than three round trips each; the values stay bound parameters all the same. The JSON is
+// written out directly: building a JSON object per row costs more than the statement.
 // A JSON string literal of text.
 void appendJsonString(QString& out, const QString& text) {
     out += u'"';
@@ -53,11 +48,18 @@ struct Stored {
 // number, else the first invoice of the code and number; none when neither exists.
 std::vector<std::optional<Stored>> matchAll(Connection& data, const std::vector<importreader::ResultRow>& rows,
                                             importreader::Format format) {
-    QJsonArray wanted;
+    QString wanted = QStringLiteral("[");
     for (const importreader::ResultRow& row : rows) {
-        const QString key = format == importreader::Format::Rz00101 ? row.sy : QString();
-        wanted.append(QJsonArray{key, row.fpdm, row.fphm});
+        if (wanted.size() > 1) wanted += u',';
+        wanted += u'[';
+        appendJsonString(wanted, format == importreader::Format::Rz00101 ? row.sy : QString());
+        wanted += u',';
+        appendJsonString(wanted, row.fpdm);
+        wanted += u',';
+        appendJsonString(wanted, row.fphm);
+        wanted += u']';
     }
+    wanted += u']';
     QSqlQuery q = data.exec(
         QStringLiteral("SELECT j.key, t.sy, t.mw FROM json_each(?) j LEFT JOIN dktemp t ON t.rowid = coalesce("
                        "(SELECT rowid FROM dktemp WHERE json_extract(j.value, '$[0]') <> '' "
@@ -65,7 +67,7 @@ std::vector<std::optional<Stored>> matchAll(Connection& data, const std::vector<
                        "AND fphm = json_extract(j.value, '$[2]') ORDER BY rowid LIMIT 1), "
                        "(SELECT rowid FROM dktemp WHERE fpdm = json_extract(j.value, '$[1]') "
                        "AND fphm = json_extract(j.value, '$[2]') ORDER BY rowid LIMIT 1)) ORDER BY j.key"),
-        {jsonText(wanted)});
+        {wanted});
     std::vector<std::optional<Stored>> found(rows.size());
     while (q.next()) {
         if (q.value(1).isNull()) continue;
@@ -95,8 +97,7 @@ Outcome stage(Connection& data, const std::vector<importreader::ResultRow>& rows
         while (already.next()) staged.insert(already.value(0).toString().toUpper());
 
         const bool consistentList = format == importreader::Format::Rz00102;
-        // The rows to stage as one JSON array of arrays, written out directly: building a JSON
-        // object per row costs more than the insert itself.
+        // The rows to stage, as one JSON array of arrays.
         QString append;
         const QString comma = QStringLiteral(",");
         QString tagJson;
