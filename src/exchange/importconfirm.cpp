@@ -77,4 +77,30 @@ Outcome confirm(Connection& data, qint64 stagedRow, invoicecheck::InvoiceFields 
     return {Result::Confirmed, {}};
 }
 
+std::optional<ExitRefusal> exitRefusal(ExitField field, const QString& text, const QDate& today) {
+    const auto refuse = [](const QString& message) { return ExitRefusal{importCaption, message}; };
+    switch (field) {
+        case ExitField::Code:
+            if (text.size() < 10) return refuse(QStringLiteral("发票代码小于10位"));
+            break;
+        case ExitField::Number:
+            if (text.size() < 8) return refuse(QStringLiteral("发票号码小于8位"));
+            break;
+        case ExitField::SellerId:
+            if (text.size() < 15) return refuse(QStringLiteral("销方登记号小于15位"));
+            break;
+        case ExitField::Amount:
+            if (text.isEmpty()) return refuse(QStringLiteral("金额不能为空"));
+            break;
+        case ExitField::Tax:
+            if (text.isEmpty()) return refuse(QStringLiteral("税额不能为空"));
+            break;
+        case ExitField::Date:
+            if (!invoicecheck::parseSlashDate(text, today, true))
+                return ExitRefusal{QStringLiteral("数据校验"), QStringLiteral("日期错误")};
+            break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace importconfirm

@@ -30,4 +30,12 @@ Outcome confirm(Connection& data, qint64 stagedRow, invoicecheck::InvoiceFields 
                 const invoicecheck::CheckContext& context, const invoicecheck::CheckDigitTables& tables,
                 int& sellerIdFailCount);
 
+// The checks as the operator leaves a comparison field: the refusal's caption and text, or none.
+enum class ExitField { Code, Number, SellerId, Amount, Tax, Date };
+struct ExitRefusal {
+    QString caption;
+    QString text;
+};
+std::optional<ExitRefusal> exitRefusal(ExitField field, const QString& text, const QDate& today);
+
 }  // namespace importconfirm

@@ -3,6 +3,7 @@
 // question before leaving rows behind.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +113,45 @@ TEST_F(DataInTest, MovingToAnotherRowDropsUnconfirmedEdits) {
     dm->dd_dkdatain->first();
     EXPECT_EQ(stored(QStringLiteral("fphm"), QStringLiteral("00000002")).toString(), QStringLiteral("00000002"));
     EXPECT_FALSE(window->property("RowEdited").toBool());
+}
+
+TEST_F(DataInTest, LeavingAFieldThatFailsItsCheckTakesTheFocusBack) {
+    open();
+    QApplication::setActiveWindow(window);
+    dm->dd_dkdatain->next();  // a "02" row: every field is open
+    struct Case {
+        const char* field;
+        QString text;
+        QString caption;
+        QString message;
+    };
+    const QString caption = QStringLiteral("数据导入");
+    const Case cases[] = {
+        {"DBfpdm1", QStringLiteral("110026113"), caption, QStringLiteral("发票代码小于10位")},
+        {"DBfphm1", QStringLiteral("0000002"), caption, QStringLiteral("发票号码小于8位")},
+        {"DBxfdjh1", QStringLiteral("11010112345678"), caption, QStringLiteral("销方登记号小于15位")},
+        {"DBje1", QString(), caption, QStringLiteral("金额不能为空")},
+        {"DBse1", QString(), caption, QStringLiteral("税额不能为空")},
+        {"edit_kprq", QStringLiteral("2026/13/45"), QStringLiteral("数据校验"), QStringLiteral("日期错误")},
+    };
+    QLineEdit* elsewhere = control<QLineEdit>("Edit_mw1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        QLineEdit* field = control<QLineEdit>(c.field);
+        const QString kept = field->text();
+        field->setFocus();
+        field->setText(c.text);
+        messages.clear();
+        elsewhere->setFocus();
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.last().caption, c.caption);
+        EXPECT_EQ(messages.last().text, c.message);
+        EXPECT_EQ(messages.last().icon, MsgIcon::Error);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        field->setText(kept);
+        elsewhere->setFocus();
+        EXPECT_EQ(messages.shown().size(), 1);
+    }
 }
 
 TEST_F(DataInTest, HiddenDeleteAndLeavingWithRowsStaged) {

@@ -10,6 +10,7 @@
 #include <QTableView>
 
 #include "Unit_mdi.h"
+#include "clock.h"
 #include "datamodule.h"
 #include "dataset.h"
 #include "datasetmodel.h"
@@ -66,6 +67,9 @@ Tfrm_DataIn::Tfrm_DataIn(QWidget* parent) : QWidget(parent), ui(std::make_unique
     for (QLineEdit* field : {ui->Edit_mw1, ui->Edit_mw2, ui->Edit_mw3, ui->Edit_mw4, ui->DBfpdm1, ui->DBfphm1,
                              ui->DBje1, ui->DBse1, ui->DBxfdjh1, ui->edit_kprq})
         connect(field, &QLineEdit::textEdited, this, guarded(this, &Tfrm_DataIn::Edit_mw1Change));
+
+    for (QLineEdit* field : {ui->DBfpdm1, ui->DBfphm1, ui->DBje1, ui->DBse1, ui->DBxfdjh1, ui->edit_kprq})
+        field->installEventFilter(this);
 
     connect(ui->RadioGroup1Item0, &QRadioButton::clicked, this, guarded(this, &Tfrm_DataIn::RzRadioGroup1Click));
     connect(ui->RadioGroup1Item1, &QRadioButton::clicked, this, guarded(this, &Tfrm_DataIn::RzRadioGroup1Click));
@@ -201,6 +205,30 @@ void Tfrm_DataIn::RzBitBtn_okClick() {
 
 void Tfrm_DataIn::FormKeyDown() {
     ui->RzBitBtn_del->setVisible(true);
+}
+
+// The exit checks: a field that fails its check takes the focus back.
+bool Tfrm_DataIn::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::FocusOut || m_exitCheckShowing) return QWidget::eventFilter(watched, event);
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    // Only a field the operator can work in is checked; an empty staging table has nothing to check.
+    if (!field || !field->isEnabled() || !ui->GroupBox2->isEnabled() || !isVisible())
+        return QWidget::eventFilter(watched, event);
+    using F = importconfirm::ExitField;
+    const F kind = field == ui->DBfpdm1    ? F::Code
+                   : field == ui->DBfphm1  ? F::Number
+                   : field == ui->DBxfdjh1 ? F::SellerId
+                   : field == ui->DBje1    ? F::Amount
+                   : field == ui->DBse1    ? F::Tax
+                                           : F::Date;
+    if (const auto refusal = importconfirm::exitRefusal(kind, field->text(), Clock::today())) {
+        // The message box takes the focus too; that loss is not checked again.
+        m_exitCheckShowing = true;
+        msg::error(refusal->caption, refusal->text);
+        m_exitCheckShowing = false;
+        field->setFocus();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // Keys the focused control does not use come up to the window.

@@ -41,6 +41,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void importPackage(importreader::Format format);
@@ -49,6 +50,7 @@ private:
 
     QString ImportZipPath;
     bool RowEdited = false;
+    bool m_exitCheckShowing = false;
     int SellerIdFailCount = 0;
     const std::unique_ptr<Ui::Tfrm_DataIn> ui;
 };
