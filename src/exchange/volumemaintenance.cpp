@@ -9,12 +9,6 @@ namespace volumemaintenance {
 
 namespace {
 
-// Keys are digits and capital letters; '~' sorts after all of them, so [yymm, yymm + '~') is the
-// month and the index on sy serves it.
-QVariantList monthRange(const QString& yymm) {
-    return {yymm, yymm + u'~'};
-}
-
 // The first key filed on a page, empty for an empty page.
 QString firstKeyOn(Connection& data, const Place& place) {
     const QString prefix = place.prefix();
@@ -63,9 +57,18 @@ QString volumeLabel(const QString& volume, int invoices) {
 }
 
 std::vector<Volume> volumes(Connection& data, const QString& yymm) {
-    QSqlQuery q = data.exec(QStringLiteral("SELECT substr(sy, 5, 4), count(*) FROM dktemp WHERE sy >= ? AND sy < ? "
-                                           "GROUP BY substr(sy, 5, 4) ORDER BY 1"),
-                            monthRange(yymm));
+    // Keys are digits and capital letters; '~' sorts after all of them, so [prefix, prefix + '~') is
+    // what the prefix holds and the index on sy serves it. From volume to volume along that index, counting each
+    // volume's range: grouping the month's keys by a part of them would sort every invoice of the month first.
+    QSqlQuery q = data.exec(
+        QStringLiteral("WITH RECURSIVE v(volume) AS ("
+                       "SELECT (SELECT substr(sy, 5, 4) FROM dktemp WHERE sy >= ? AND sy < ? || '~' ORDER BY sy "
+                       "LIMIT 1) "
+                       "UNION ALL SELECT (SELECT substr(sy, 5, 4) FROM dktemp WHERE sy >= ? || v.volume || '~' "
+                       "AND sy < ? || '~' ORDER BY sy LIMIT 1) FROM v WHERE v.volume IS NOT NULL) "
+                       "SELECT volume, (SELECT count(*) FROM dktemp WHERE sy >= ? || volume AND sy < ? || volume "
+                       "|| '~') FROM v WHERE volume IS NOT NULL"),
+        {yymm, yymm, yymm, yymm, yymm, yymm});
     std::vector<Volume> result;
     while (q.next()) {
         Volume v{q.value(0).toString(), q.value(1).toInt(), {}};
