@@ -41,7 +41,15 @@ constexpr qint64 maxPackageBytes = importreader::maxDocumentBytes + 1024 * 1024;
 }  // namespace
 
 Result importPackage(Connection& data, const QString& packagePath, importreader::Format format, const QString& taxId,
-                     const LogWriter& log) {
+                     const LogWriter& log, const ProgressHint& hint) {
+    const ProgressHint showHint = [&hint](const QString& text) {
+        if (hint) hint(text);
+    };
+    struct HintRemover {
+        const ProgressHint& show;
+        ~HintRemover() { show(QString()); }
+    } removeHintAtTheEnd{showHint};
+
     if (packagePath.right(3).toUpper() != QLatin1String("ZIP")) {
         msg::error(QStringLiteral("文件查找"), QStringLiteral("文件格式不正确"));
         return failed();
@@ -51,6 +59,7 @@ Result importPackage(Connection& data, const QString& packagePath, importreader:
         msg::error(QStringLiteral("导入数据"), QStringLiteral("文件出错，请查对"));
         return failed();
     }
+    showHint(readingHint);
     const QByteArray bytes = file.readAll();
     file.close();
 
@@ -76,9 +85,11 @@ Result importPackage(Connection& data, const QString& packagePath, importreader:
         msg::error(importCaption, QStringLiteral("导入文件中以下发票的内容不全，没有导入") + list);
     }
 
+    showHint(QString());
     log(QStringLiteral("导入文件") + packagePath);
 
     try {
+        showHint(applyingHint);
         if (data.scalar(QStringLiteral("SELECT count(*) FROM dkdatain")).toInt() == 0) return failed(result);
         // After a certified-consistent list the month marked is that of the rows it has just
         // staged, not whatever month an earlier import left waiting.

@@ -64,9 +64,11 @@ protected:
     }
 
     importrun::Result import(const QString& path, Format format = Format::Rz00101) {
-        return importrun::importPackage(*data, path, format, signedin::taxId,
-                                        [this](const QString& context) { logged << context; });
+        return importrun::importPackage(
+            *data, path, format, signedin::taxId, [this](const QString& context) { logged << context; },
+            [this](const QString& text) { hints << text; });
     }
+    QStringList hints;  // what the progress hint showed, "" when it was taken away
 
     QStringList column(const QString& sql, const QVariantList& values = {}) {
         QSqlQuery q = data->exec(sql, values);
@@ -169,6 +171,7 @@ TEST_F(ImportTest, RefusedPackagesStageNothingAndSayWhy) {
         SCOPED_TRACE(c.what);
         messages.clear();
         logged.clear();
+        hints.clear();
         const QString path = packagePath(c.name);
         QFile::remove(path);
         if (c.entries.isEmpty()) {
@@ -184,6 +187,10 @@ TEST_F(ImportTest, RefusedPackagesStageNothingAndSayWhy) {
 
         EXPECT_FALSE(result.completed);
         EXPECT_EQ(messages.texts(), c.texts);
+        // Whatever stopped it, the hint does not outlive the import.
+        if (!hints.isEmpty()) {
+            EXPECT_EQ(hints.last(), QString());
+        }
         EXPECT_EQ(messages.shown().first().icon,
                   c.texts.first() == QStringLiteral("纳税人识别码不符") ? MsgIcon::None : MsgIcon::Error);
         EXPECT_TRUE(stagedKeys().isEmpty());
@@ -294,6 +301,7 @@ TEST_F(ImportTest, PassAppliesDropsAndKeepsByResultCode) {
     const importrun::Result result = import(path);
 
     ASSERT_TRUE(result.completed);
+    EXPECT_EQ(hints, (QStringList{importrun::readingHint, QString(), importrun::applyingHint, QString()}));
     EXPECT_EQ(messages.last().caption, QStringLiteral("数据导入"));
     EXPECT_EQ(messages.last().icon, MsgIcon::Information);
     EXPECT_EQ(messages.last().text, QStringLiteral("总共导入3张\r自动通过入库1张     \r自动通过未入库0张     \r"

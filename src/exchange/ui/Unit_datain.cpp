@@ -127,7 +127,25 @@ void Tfrm_DataIn::importPackage(importreader::Format format) {
                                                                    QStringLiteral("ZIP格式文件(*.zip)"));
     if (chosen.isEmpty()) return;
     ImportZipPath = chosen;
-    importrun::importPackage(*DataModule1->ADOConnection1, chosen, format, DataModule1->CurNsdjh, WriteRizi);
+    // The hint window is the only sign of life while a large package is read and applied.
+    std::unique_ptr<QLabel> hintWindow;
+    const auto hint = [&hintWindow](const QString& text) {
+        if (text.isEmpty()) {
+            hintWindow.reset();
+            return;
+        }
+        if (!hintWindow) {
+            hintWindow = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+            hintWindow->setObjectName(QStringLiteral("ProgressHint"));
+            hintWindow->setFrameShape(QFrame::Box);
+            hintWindow->setAlignment(Qt::AlignCenter);
+            hintWindow->setGeometry(QRect(QPoint(600, 65), QPoint(750, 95)));
+        }
+        hintWindow->setText(text);
+        hintWindow->show();
+        hintWindow->repaint();
+    };
+    importrun::importPackage(*DataModule1->ADOConnection1, chosen, format, DataModule1->CurNsdjh, WriteRizi, hint);
     showStagedRows();
 }
 
