@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     const QString programFolder = QApplication::applicationDirPath();
     InstanceLock lock(programFolder);
     if (!lock.tryLock()) {
-        msg::info(QStringLiteral("提示"), QStringLiteral("程序已经在运行"));
+        msg::info(QStringLiteral("提示"), lock.refusalText());
         return 1;
     }
 

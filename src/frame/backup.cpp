@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QUuid>
 #include <cstdio>
 
 #include "clock.h"
@@ -15,15 +14,12 @@
 #include "dbmaintenance.h"
 #include "messageservice.h"
 #include "pathutil.h"
+#include "scratchfiles.h"
 #include "settings.h"
 
 namespace backup {
 
 namespace {
-
-QString uniqueSuffix() {
-    return QUuid::createUuid().toString(QUuid::Id128);
-}
 
 // rename() replaces an existing file in one step: readers see the old file or the new one, never
 // a half-written one.
@@ -92,12 +88,16 @@ bool isAutomaticCopy(const QString& path, const QString& appPath) {
 BackupResult writeBackup(Connection& data, const QString& target, const QString& appPath, const QDateTime& moment) {
     BackupResult result;
     const QString finalName = QFileInfo(target).absoluteFilePath();
-    ScratchFile part(finalName + QStringLiteral(".part-") + uniqueSuffix());
+    // Backups killed half-way into this folder left their parts; they go before a new one is written.
+    scratchfiles::removeBackupParts(QFileInfo(finalName).absolutePath());
+    ScratchFile part(scratchfiles::backupPart(finalName));
     try {
         // A consistent copy of the open database, whatever the data sets are doing with it.
         data.exec(QStringLiteral("VACUUM INTO ?"), {part.path()});
     } catch (const DbError& e) {
-        result.error = e.text();
+        // The operator chose the target; our scratch name beside it means nothing to them.
+        const QString target = QDir::toNativeSeparators(finalName);
+        result.error = QStringLiteral("无法写入 %1：%2").arg(target, QString(e.text()).replace(part.path(), target));
         return result;
     }
     if (!replaceWith(part.path(), finalName)) {
@@ -108,8 +108,7 @@ BackupResult writeBackup(Connection& data, const QString& target, const QString&
     result.ok = true;
 
     const QString automatic = automaticCopyName(appPath, moment);
-    ScratchFile automaticPart(pathutil::withSlash(appPath) + QStringLiteral(".part-") + uniqueSuffix() +
-                              QStringLiteral(".mbk"));
+    ScratchFile automaticPart(scratchfiles::automaticCopyPart(appPath));
     if (QFile::copy(finalName, automaticPart.path()) && replaceWith(automaticPart.path(), automatic)) {
         automaticPart.release();
         result.automaticCopy = automatic;
@@ -140,8 +139,7 @@ RestoreOutcome restore(TDataModule1& dm, const QString& backupFile) {
     if (samePath(backupFile, live)) return RestoreOutcome::LiveFile;
 
     const QString liveAbsolute = QFileInfo(live).absoluteFilePath();
-    ScratchFile copy(QFileInfo(live).absolutePath() + QStringLiteral("/.restore-") + uniqueSuffix() +
-                     QStringLiteral(".dat"));
+    ScratchFile copy(scratchfiles::restoreCopy(QFileInfo(live).absolutePath()));
     if (!QFile::copy(backupFile, copy.path()))
         return QFileInfo(backupFile).isReadable() ? RestoreOutcome::NotReplaced : RestoreOutcome::NotADatabase;
     QFile::setPermissions(copy.path(), QFile::permissions(liveAbsolute));

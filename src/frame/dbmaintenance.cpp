@@ -6,11 +6,11 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUuid>
 #include <cstdio>
 
 #include "connection.h"
 #include "messageservice.h"
+#include "scratchfiles.h"
 
 namespace dbmaintenance {
 
@@ -165,9 +165,12 @@ void fixMemoColumn(const QString& table, const QString& file, const QString& col
 }
 
 void compactAllData(const QString& appPath) {
+    scratchfiles::removeLeftovers(appPath);
     const QDir data(QDir(appPath).filePath(QStringLiteral("data")));
     const QFileInfoList files = data.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& file : files) {
+        // A copy of ours that could not be removed is no enterprise's file.
+        if (scratchfiles::isDataFolderScratch(file.fileName())) continue;
         if (file.suffix().compare(QLatin1String("dat"), Qt::CaseInsensitive) == 0) CompactDataFile(file.filePath());
     }
     CompactDataFile(QDir(appPath).filePath(QStringLiteral("mfcbuild.dll")));
@@ -220,6 +223,17 @@ void markCurrent(const QString& file) {
 
 }  // namespace
 
+QString damageOf(const QString& file) {
+    Connection conn(QStringLiteral("con_check"));
+    if (!conn.open(file)) return conn.lastError();
+    try {
+        const QString report = conn.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
+        return report == QLatin1String("ok") ? QString() : report;
+    } catch (const DbError& e) {
+        return e.text();
+    }
+}
+
 void upgradeTemplates(const QString& appPath) {
     const QString templateFile = QDir(appPath).filePath(QStringLiteral("mfcbuild.dll"));
     const QString systemFile = QDir(appPath).filePath(QStringLiteral("Mfcqv.dll"));
@@ -256,16 +270,28 @@ void addQvsysColumns(Connection& system) {
 
 }  // namespace dbmaintenance
 
+namespace {
+
+// Copying a file costs about as much as reading it; worth it only when a good share of it is free.
+bool worthCompacting(Connection& conn) {
+    const qint64 pages = conn.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+    const qint64 free = conn.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+    const qint64 pageSize = conn.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    return free > 0 && (free * 10 >= pages || free * pageSize > dbmaintenance::compactionFreeBytes);
+}
+
+}  // namespace
+
 void CompactDataFile(const QString& fileName) {
     const QFileInfo info(fileName);
     if (!info.isFile()) return;
-    const QString target =
-        info.absoluteDir().filePath(QUuid::createUuid().toString(QUuid::WithBraces) + QStringLiteral(".dat"));
+    const QString target = scratchfiles::compactionCopy(info.absolutePath());
     bool ok = false;
     {
         Connection conn(QStringLiteral("compact"));
         if (conn.open(info.absoluteFilePath())) {
             try {
+                if (!worthCompacting(conn)) return;
                 conn.exec(QStringLiteral("VACUUM INTO ?"), {target});
                 ok = true;
             } catch (const DbError&) {

@@ -13,7 +13,11 @@ namespace dbmaintenance {
 constexpr int currentLayout = 1;
 constexpr int keysRepairedLayout = 2;
 
-// Compacts every "*.dat" of the program folder's data folder (case ignored), then mfcbuild.dll.
+// Compaction rewrites a file only when at least a tenth of it, or more than this, is free pages.
+constexpr qint64 compactionFreeBytes = 8 * 1024 * 1024;
+
+// Removes the leftovers of killed runs, then compacts every "*.dat" of the program folder's data
+// folder (case ignored, our own scratch copies aside), then mfcbuild.dll.
 void compactAllData(const QString& appPath);
 
 // Widens a text column to 20 characters unless it already has that width. A file that cannot be
@@ -21,6 +25,10 @@ void compactAllData(const QString& appPath);
 void fixTextColumn(const QString& table, const QString& file, const QString& column);
 // Turns a column into a memo (TEXT) unless it already is one; failures as above.
 void fixMemoColumn(const QString& table, const QString& file, const QString& column);
+
+// SQLite's own check of a database file's pages and indexes (PRAGMA quick_check): empty when the
+// file is sound, else the first fault it reports. A file that cannot be opened at all reports why.
+QString damageOf(const QString& file);
 
 // Upgrades of the template and the system database when the login window is created.
 void upgradeTemplates(const QString& appPath);
@@ -41,7 +49,7 @@ int declaredWidth(const QString& type);
 
 }  // namespace dbmaintenance
 
-// Compacts one database file in place: a consistent copy into a GUID-named file of the same folder,
-// then renamed over the original. Silent on failure; the original stays as it was and no copy is
-// left behind. The file must not be open.
+// Compacts one database file in place when a meaningful share of it is free: a consistent copy into
+// a GUID-named file of the same folder, then renamed over the original. Silent on failure; the original stays as it was
+// and no copy is left behind. The file must not be open.
 void CompactDataFile(const QString& fileName);

@@ -9,6 +9,7 @@
 #include "connection.h"
 #include "datamodule.h"
 #include "pathutil.h"
+#include "scratchfiles.h"
 
 namespace enterprises {
 
@@ -174,18 +175,43 @@ Outcome EnterpriseStore::rename(const QString& nsdjh, const QString& qymc) {
 }
 
 Outcome EnterpriseStore::remove(const QString& nsdjh) {
+    // Both files are set aside under scratch names before anything is removed, so that a file that
+    // cannot go leaves the enterprise whole: its row, its data file and its log file.
+    struct Aside {
+        QString file;
+        QString aside;
+    };
+    QList<Aside> moved;
+    const auto putBack = [&moved] {
+        QStringList stranded;
+        for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
+            if (!QFile::rename(it->aside, it->file)) stranded << QDir::toNativeSeparators(it->aside);
+        }
+        return stranded;
+    };
+    const auto failed = [&](const QString& text) {
+        const QStringList stranded = putBack();
+        if (stranded.isEmpty()) return Outcome::failure(text);
+        return Outcome::failure(
+            text + QStringLiteral("；文件 %1 无法改回原名，请手工改回").arg(stranded.join(QStringLiteral("、"))));
+    };
     // An id that cannot name a file inside data/ never had files there; its row still goes.
     for (const QString& file : {dataFile(nsdjh), logFile(nsdjh)}) {
-        if (file.isEmpty() || !QFileInfo::exists(file)) continue;
-        if (!QFile::remove(file))
-            return Outcome::failure(
-                QStringLiteral("无法删除文件 %1，机构没有删除").arg(QDir::toNativeSeparators(file)));
+        if (file.isEmpty()) continue;
+        const QFileInfo info(file);
+        if (!info.exists() && !info.isSymLink()) continue;
+        const QString aside = scratchfiles::deletionAside(file);
+        if (!info.isFile() || !QFile::rename(file, aside))
+            return failed(QStringLiteral("无法删除文件 %1，机构没有删除").arg(QDir::toNativeSeparators(file)));
+        moved.append({file, aside});
     }
     try {
         m_system.exec(QStringLiteral("DELETE FROM qvsys WHERE nsdjh = ? COLLATE NOCASE"), {nsdjh});
     } catch (const DbError& error) {
-        return Outcome::failure(QStringLiteral("机构 %1 的文件已删除，但无法删除其登记：%2").arg(nsdjh, error.text()));
+        return failed(QStringLiteral("无法删除机构 %1 的登记，机构没有删除：%2").arg(nsdjh, error.text()));
     }
+    // The enterprise is gone; a file that cannot be removed now is a leftover the next start clears.
+    for (const Aside& file : std::as_const(moved)) QFile::remove(file.aside);
     return {};
 }
 

@@ -47,8 +47,9 @@ public:
     // Gives the enterprise registered under nsdjh (case ignored) the tax id and name as typed. Its
     // files stay as they are; missing ones are copied from the templates.
     Outcome rename(const QString& nsdjh, const QString& qymc);
-    // Deletes the enterprise's data and log files, then its row. A file that exists and cannot be
-    // removed stops the deletion with the row kept. The files must not be open.
+    // Deletes the enterprise all or nothing: both files are moved aside, then the row is deleted, then
+    // the moved files are removed. A file that cannot be moved, or a row that cannot be deleted, puts
+    // the files back and keeps the row. The files must not be open.
     Outcome remove(const QString& nsdjh);
 
     // The branch-management password (any case) against the stored hash.

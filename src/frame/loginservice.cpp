@@ -1,5 +1,6 @@
 #include "loginservice.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlQuery>
@@ -134,12 +135,23 @@ bool LoginService::chooseCurrentEnterprise() {
     return openDataFile(false);
 }
 
-QString LoginService::dataFileMissingText() const {
+QString LoginService::dataFileProblemText() const {
+    if (!m_damage.isEmpty()) return m_damage;
     return QStringLiteral("找不到纳税登记号") + m_dm.CurNsdjh + QStringLiteral("的数据文件");
 }
 
+namespace {
+
+QString damageText(const QString& kind, const QString& file, const QString& report) {
+    return QStringLiteral("%1 %2 已损坏，不能登录。\n请用“还原”从备份文件恢复该文件后再登录。\n（%3）")
+        .arg(kind, QDir::toNativeSeparators(file), report);
+}
+
+}  // namespace
+
 bool LoginService::openDataFile(bool compactFirst) {
     closeDataFile();
+    m_damage.clear();
     const QString file = m_dm.dataFilePath();  // empty for a tax id that would leave data/
     bool ok = !file.isEmpty();
     if (ok && compactFirst) CompactDataFile(file);
@@ -153,6 +165,11 @@ bool LoginService::openDataFile(bool compactFirst) {
         }
     }
     if (!ok) {
+        // A file that is there and will not open is damaged, not missing.
+        if (!file.isEmpty() && QFileInfo(file).isFile())
+            m_damage =
+                damageText(QStringLiteral("数据文件"), file,
+                           m_data->lastError().isEmpty() ? QStringLiteral("no operator table") : m_data->lastError());
         closeDataFile();
         m_dm.LoginOk = false;
     }
@@ -214,7 +231,21 @@ SignIn LoginService::signIn(const QString& code, const QString& password, int& t
     m_enterpriseName = m_qvsys->isActive() ? m_qvsys->text(QStringLiteral("qymc")).trimmed() : dm.CurQymc.trimmed();
     dm.IsAdmin = dm.UserCode == QLatin1String("admin");
 
+    // A damaged page shows only when it is read, as blank cells and later as a raw SQLite error
+    // while the operator keeps storing into the file: both files are checked before anyone works.
+    const struct {
+        QString kind;
+        QString file;
+    } files[] = {{QStringLiteral("数据文件"), dm.dataFilePath()}, {QStringLiteral("日志文件"), dm.logFilePath()}};
     closeDataFile();
+    for (const auto& checked : files) {
+        if (checked.file.isEmpty() || !QFileInfo(checked.file).isFile()) continue;  // missing: told below
+        if (const QString report = dbmaintenance::damageOf(checked.file); !report.isEmpty()) {
+            m_damage = damageText(checked.kind, checked.file, report);
+            dm.LoginOk = false;
+            return SignIn::DataFileDamaged;
+        }
+    }
     try {
         dm.connectEnterprise();
     } catch (const DbError&) {

@@ -38,6 +38,7 @@ enum class SignIn {
     WrongPassword,      // tries counted; the window stays
     TooManyTries,       // the program ends
     DataFileMissing,    // the program ends
+    DataFileDamaged,    // the data or log file fails SQLite's check; the window stays
     RegionFileMissing,  // the program ends
 };
 
@@ -62,8 +63,9 @@ public:
     // Takes the current enterprise's settings into the login context and opens its data file.
     // False (LoginOk cleared) when the file cannot be opened; true when there is nothing to choose.
     bool chooseCurrentEnterprise();
-    // The text shown when the current enterprise's data file cannot be opened.
-    QString dataFileMissingText() const;
+    // The text shown when the current enterprise's data file cannot be used: missing, or damaged
+    // (named, with SQLite's report and the advice to restore it from a backup).
+    QString dataFileProblemText() const;
     // Name of the operator of that code (case ignored) in the open data file, empty when none.
     QString operatorName(const QString& code);
     // Moves to the first enterprise, in list order, whose tax id contains part (case ignored).
@@ -90,6 +92,7 @@ private:
     DataSet* m_pass;
     DataSet* m_users;
     QString m_enterpriseName;
+    QString m_damage;  // the text for a damaged file, empty while none was found
 };
 
 }  // namespace login

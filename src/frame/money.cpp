@@ -68,17 +68,31 @@ std::optional<Exact> exactDecimal(const QString& text) {
     Exact e;
     for (const QChar c : d->whole + d->fraction) e.mantissa = e.mantissa * 10 + (c.unicode() - '0');
     e.scale = int(d->fraction.size());
+    // Trailing zeros of the fraction only make the products larger.
+    while (e.scale > 0 && e.mantissa % 10 == 0) {
+        e.mantissa /= 10;
+        --e.scale;
+    }
     if (d->negative) e.mantissa = -e.mantissa;
     return e;
 }
 
-__int128 pow10(int n) {
-    __int128 p = 1;
-    while (n-- > 0) p *= 10;
+// Products of the ratio's arithmetic, none when they leave the 128-bit range: a page's
+// code may carry amounts of any length, and a wrapped product would pick a rate at random.
+std::optional<__int128> times(__int128 a, __int128 b) {
+    __int128 product = 0;
+    if (__builtin_mul_overflow(a, b, &product)) return std::nullopt;
+    return product;
+}
+
+std::optional<__int128> pow10(int n) {
+    std::optional<__int128> p = 1;
+    while (p && n-- > 0) p = times(*p, 10);
     return p;
 }
 
-// tax / amount x 100 as an exact fraction num / den with den > 0; none when the amount is 0.
+// tax / amount x 100 as an exact fraction num / den with den > 0; none when the amount is 0 or the
+// fraction does not fit.
 struct Ratio {
     __int128 num = 0;
     __int128 den = 1;
@@ -86,7 +100,14 @@ struct Ratio {
 
 std::optional<Ratio> percentOf(const Exact& amount, const Exact& tax) {
     if (amount.mantissa == 0) return std::nullopt;
-    Ratio r{tax.mantissa * 100 * pow10(amount.scale), amount.mantissa * pow10(tax.scale)};
+    const std::optional<__int128> amountScale = pow10(amount.scale);
+    const std::optional<__int128> taxScale = pow10(tax.scale);
+    if (!amountScale || !taxScale) return std::nullopt;
+    std::optional<__int128> num = times(tax.mantissa, 100);
+    if (num) num = times(*num, *amountScale);
+    const std::optional<__int128> den = times(amount.mantissa, *taxScale);
+    if (!num || !den) return std::nullopt;
+    Ratio r{*num, *den};
     if (r.den < 0) {
         r.num = -r.num;
         r.den = -r.den;
@@ -145,8 +166,9 @@ __int128 roundHalfEven(__int128 numerator, __int128 denominator) {
         remainder += denominator;
         quotient -= 1;
     }
-    const __int128 twice = remainder * 2;
-    if (twice > denominator || (twice == denominator && quotient % 2 != 0)) quotient += 1;
+    // remainder against denominator - remainder: twice the remainder may not fit.
+    const __int128 other = denominator - remainder;
+    if (remainder > other || (remainder == other && quotient % 2 != 0)) quotient += 1;
     return quotient;
 }
 
@@ -180,12 +202,20 @@ QString MatchTaxRate(const QString& amount, const QString& tax) {
     const Exact a = exactDecimal(amount).value_or(Exact{});
     const Exact t = exactDecimal(tax).value_or(Exact{});
     if (a.mantissa == 0 || t.mantissa == 0) return standard;
-    const auto [num, den] = *percentOf(a, t);
-    // Whole and fractional parts as the platform takes them: toward zero.
+    // A ratio too large for the arithmetic is far from every rate.
+    const std::optional<Ratio> ratio = percentOf(a, t);
+    if (!ratio) return standard;
+    const auto [num, den] = *ratio;
+    // A negative ratio plus 0.09 stays below every rate of the list.
+    if (num < 0) return standard;
+    // Whole and fractional parts as the platform takes them: toward zero. The fractional part is
+    // compared with 0.09 as rest <= 9 den / 100 and with 0.91 as den - rest <= 9 den / 100, which
+    // never leaves the range however large den is.
     const __int128 whole = num / den;
-    const __int128 rest = num - whole * den;
-    if (onList(whole)) return rest * 100 <= 9 * den ? itemOf(whole) : standard;
-    const __int128 raised = (num * 100 + 9 * den) / (100 * den);
+    const __int128 rest = num % den;
+    const __int128 nineHundredths = (den / 100) * 9 + (den % 100) * 9 / 100;
+    if (onList(whole)) return rest <= nineHundredths ? itemOf(whole) : standard;
+    const __int128 raised = den - rest <= nineHundredths ? whole + 1 : whole;
     return onList(raised) ? itemOf(raised) : standard;
 }
 

@@ -15,7 +15,10 @@ QAtomicInt connectionCounter;
 
 QString errorText(const QSqlError& error) {
     const QString database = error.databaseText().trimmed();
-    return database.isEmpty() ? error.text().trimmed() : database;
+    const QString text = database.isEmpty() ? error.text().trimmed() : database;
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known);
+    return known ? databaseErrorText(code, text) : text;
 }
 
 QString quoted(const QString& identifier) {

@@ -111,10 +111,39 @@ TEST_F(BackupTest, AFailedBackupRecordsNothing) {
     backupTo(folder.file(QStringLiteral("no/such/folder/x")));
     EXPECT_EQ(lastMessage().caption, QStringLiteral("数据备份"));
     EXPECT_EQ(lastMessage().icon, MsgIcon::Error);
+    // The target the operator chose, not the scratch name it is written under.
+    EXPECT_TRUE(lastMessage().text.contains(folder.file(QStringLiteral("no/such/folder/x.mbk"))))
+        << lastMessage().text.toStdString();
+    EXPECT_FALSE(lastMessage().text.contains(QStringLiteral(".part-"))) << lastMessage().text.toStdString();
     EXPECT_FALSE(messageTexts().contains(QStringLiteral("数据备份成功")));
     EXPECT_TRUE(automaticCopies().isEmpty());
     EXPECT_EQ(column("f_back_date"), before);
     EXPECT_EQ(logRows(), logged);
+}
+
+// A backup killed half-way leaves its part beside the target; the next backup into that folder
+// removes such parts, and only those.
+TEST_F(BackupTest, PartsOfKilledBackupsGoWhenTheNextBackupStartsInTheirFolder) {
+    const QString backups = folder.file(QStringLiteral("backups/"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    const QString hex = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QStringList parts{QStringLiteral("first.mbk.part-") + hex, QStringLiteral("other.mbk.part-") + hex};
+    const QStringList kept{QStringLiteral("first.mbk.part-") + hex.left(31), QStringLiteral("notes.txt"),
+                           QStringLiteral("first.mbk.partial")};
+    for (const QString& name : parts + kept) {
+        QFile f(backups + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("left");
+    }
+    openSettings();
+    backupTo(backups + QStringLiteral("first"));
+    EXPECT_EQ(lastMessage().text, QStringLiteral("数据备份成功"));
+    QStringList expected = kept;
+    expected << QStringLiteral("first.mbk");
+    expected.sort();
+    QStringList left = QDir(backups).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(BackupTest, RestoreBringsBackOperatorsInvoicesStagedResultsAndGoodsLines) {

@@ -364,6 +364,32 @@ TEST_F(EnterpriseTest, DeletionStopsWithoutChangeWhenRefused) {
     EXPECT_TRUE(QFile::exists(logFile(firstId)));
 }
 
+// The log file is the second to go: a log file that cannot be removed must not cost the data file.
+TEST_F(EnterpriseTest, DeletionIsAllOrNothingWhenTheLogFileCannotGo) {
+    addEnterprise(firstId, QStringLiteral("第一企业"));
+    openLogin();
+    const QByteArray invoices = [&] {
+        QFile f(dataFile(firstId));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(invoices.isEmpty());
+    ASSERT_TRUE(QFile::remove(logFile(firstId)));
+    ASSERT_TRUE(QDir().mkpath(logFile(firstId) + QStringLiteral("/inside")));
+    const QStringList before = QDir(QFileInfo(dataFile(firstId)).path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    deleteCurrent(QStringLiteral("804917"));
+    EXPECT_EQ(messages.last().caption, QStringLiteral("分支机构删除"));
+    EXPECT_EQ(messages.last().icon, MsgIcon::Error);
+    EXPECT_TRUE(messages.last().text.contains(firstId + QStringLiteral("b.dat")) &&
+                messages.last().text.contains(QStringLiteral("没有删除")))
+        << messages.last().text.toStdString();
+    EXPECT_EQ(rows(firstId), 1);
+    QFile kept(dataFile(firstId));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), invoices);
+    EXPECT_EQ(QDir(QFileInfo(dataFile(firstId)).path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+}
+
 // ---- the branch-management password
 
 class PasswordTest : public EnterpriseTest {

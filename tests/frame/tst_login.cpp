@@ -244,12 +244,68 @@ TEST_F(LoginTest, AnEnterpriseWithoutUsableDataFileIsReportedAndTheWindowStays) 
         signIn(QStringLiteral("admin"), QStringLiteral("804917"));
         // Once by the grid's move, once by the sign-in: never past it.
         ASSERT_FALSE(messages.shown().isEmpty()) << taxId.toStdString();
-        expectLastError(QStringLiteral("找不到纳税登记号") + taxId + QStringLiteral("的数据文件"));
+        // A file that is there and is no database is damaged, not missing.
+        if (taxId == secondId) {
+            EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("数据文件 ") + dataFile(secondId) +
+                                                        QStringLiteral(" 已损坏")))
+                << messages.last().text.toStdString();
+            EXPECT_EQ(messages.last().icon, MsgIcon::Error);
+        } else {
+            expectLastError(QStringLiteral("找不到纳税登记号") + taxId + QStringLiteral("的数据文件"));
+        }
         EXPECT_FALSE(dm->LoginOk);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->LoginTries, 1);
     }
     EXPECT_FALSE(QFile::exists(dataFile(firstId)));  // never created by trying
+}
+
+// One damaged page opens fine and reads as blank cells until the page is needed; the sign-in checks
+// both files and refuses with the file named, while the operator may still choose another enterprise.
+TEST_F(LoginTest, ADamagedPageInTheDataOrLogFileStopsTheSignIn) {
+    struct Case {
+        QString taxId;
+        bool logFile;
+    };
+    const Case cases[] = {{firstId, false}, {secondId, true}};
+    for (const Case& c : cases) {
+        addEnterprise(c.taxId, QStringLiteral("企业") + c.taxId);
+        const QString damaged = c.logFile ? logFile(c.taxId) : dataFile(c.taxId);
+        const QString table = c.logFile ? QStringLiteral("rizi (context)") : QStringLiteral("dktemp (mw)");
+        ASSERT_TRUE(makeSqliteFile(damaged, {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                                            "FROM n WHERE i < 3000) INSERT INTO %1 SELECT "
+                                                            "printf('%0200d', i) FROM n")
+                                                 .arg(table)}));
+        // The second page from the end: a page of those rows, far from the header and the operators.
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_GT(file.size(), 40 * 4096);
+        ASSERT_TRUE(file.seek(file.size() - 2 * 4096));
+        file.write(QByteArray(4096, '\x5a'));
+    }
+    openLogin();
+    QTableView* grid = control<QTableView>("DBGrid1");
+    for (const Case& c : cases) {
+        const QString damaged = c.logFile ? logFile(c.taxId) : dataFile(c.taxId);
+        SCOPED_TRACE(damaged.toStdString());
+        const qint64 size = QFileInfo(damaged).size();
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            if (window->service().enterprises()->textAt(row, QStringLiteral("nsdjh")) == c.taxId)
+                grid->setCurrentIndex(grid->model()->index(row, 0));
+        }
+        messages.clear();
+        signIn(QStringLiteral("admin"), QStringLiteral("804917"));
+        ASSERT_FALSE(messages.shown().isEmpty());
+        const QString text = messages.last().text;
+        EXPECT_EQ(messages.last().icon, MsgIcon::Error);
+        EXPECT_TRUE(text.contains(damaged) && text.contains(QStringLiteral("已损坏")) &&
+                    text.contains(QStringLiteral("还原")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("找不到")));
+        EXPECT_FALSE(dm->LoginOk);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(QFileInfo(damaged).size(), size);
+    }
 }
 
 TEST_F(LoginTest, BookkeepingWaitsUntilTheDataModuleIsConnected) {

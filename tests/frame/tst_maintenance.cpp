@@ -1,5 +1,6 @@
 // Compaction and the upgrades of older database layouts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +75,69 @@ TEST_F(Compaction, AllDataFilesOfAnyCaseAndTheTemplate) {
     dbmaintenance::compactAllData(folder.path());
     EXPECT_EQ(filesIn(data), (QStringList{QStringLiteral("A1.DAT"), QStringLiteral("junk.dat")}));
     EXPECT_EQ(sqliteScalar(data + QStringLiteral("A1.DAT"), QStringLiteral("SELECT count(*) FROM jgmc")).toInt(), 6);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// A file with little free space is not rewritten: the copy would cost a read and a write of the
+// whole file for nothing. Rewriting replaces the file, so its inode tells.
+TEST_F(Compaction, FileWithLittleFreeSpaceIsLeftInPlace) {
+    const QString file = dir.filePath(QStringLiteral("full.dat"));
+    ASSERT_TRUE(makeSqliteFile(
+        file, {QStringLiteral("CREATE TABLE t (a TEXT)"),
+               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                              "INSERT INTO t SELECT printf('%0500d', i) FROM n"),
+               QStringLiteral("DELETE FROM t WHERE rowid <= 20")}));
+    ASSERT_GT(sqliteScalar(file, QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t before = inode();
+    CompactDataFile(file);
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT count(*) FROM t")).toInt(), 1980);
+}
+
+// Runs killed half-way leave their copies in data/ and the program folder; the next start removes
+// exactly those, puts back a file a deletion had set aside, and never compacts a copy as data.
+TEST_F(Compaction, LeftoversOfKilledRunsGoAtStartAndNothingElse) {
+    TestProgramFolder folder;
+    const QString data = folder.file(QStringLiteral("data/"));
+    const QString hex = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QString guid = QStringLiteral("{01234567-89ab-cdef-0123-456789abcdef}");
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuild.dll")), data + QStringLiteral("A1.dat")));
+    ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuild.dll")), data + guid + QStringLiteral(".dat")));
+    put(data + guid + QStringLiteral(".dat-journal"), "journal");
+    put(data + QStringLiteral(".restore-") + hex + QStringLiteral(".dat"), "restore copy");
+    // A deletion killed before its row went: the file comes back. One whose name is taken again goes.
+    put(data + QStringLiteral(".B2.dat.delete-") + hex, "set aside");
+    put(data + QStringLiteral(".A1.dat.delete-") + hex, "older copy");
+    put(folder.file(QStringLiteral(".part-") + hex + QStringLiteral(".mbk")), "automatic copy");
+    // Near misses are the operator's.
+    const QStringList kept{QStringLiteral("{01234567-89AB-CDEF-0123-456789ABCDEF}.dat"),
+                           guid + QStringLiteral(".dat.bak"),
+                           QStringLiteral(".restore-") + hex.left(31) + QStringLiteral(".dat"),
+                           QStringLiteral("notes.delete-") + hex, QStringLiteral("x.mbk.part-") + hex};
+    for (const QString& name : kept) put(data + name, "mine");
+    put(folder.file(QStringLiteral("part-") + hex + QStringLiteral(".mbk")), "mine");
+
+    dbmaintenance::compactAllData(folder.path());
+
+    QStringList expected = kept;
+    expected << QStringLiteral("A1.dat") << QStringLiteral("B2.dat");
+    expected.sort();
+    QStringList left = filesIn(data);
+    left.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(readAll(data + QStringLiteral("B2.dat")), QByteArray("set aside"));
+    EXPECT_EQ(sqliteScalar(data + QStringLiteral("A1.dat"), QStringLiteral("SELECT count(*) FROM jgmc")).toInt(), 6);
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral(".part-") + hex + QStringLiteral(".mbk"))));
+    EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("part-") + hex + QStringLiteral(".mbk"))));
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 

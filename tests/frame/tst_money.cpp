@@ -191,6 +191,38 @@ TEST(Money, MatchTaxRate) {
     }
 }
 
+// A page's code may carry amounts of up to 30 digits: the ratio's products then reach past 128 bits,
+// and the rate must be the true one or none, never one picked from a wrapped product.
+TEST(Money, RatesOfThirtyDigitAmounts) {
+    struct Case {
+        const char* amount;
+        const char* tax;
+        std::optional<const char*> rounded;
+        const char* matched;
+    };
+    const Case cases[] = {
+        // ratio 16.950...: its fractional part times 100 no longer fits
+        {"1.00000000000000000000000000001", "0.16950001", "17", "17"},
+        {"1.00000000000000000000000000001", "0.12950001", "13", "13"},
+        // trailing zeros are no digits of the value
+        {"100.000000000000000000000000000", "13.0000000000000000000000000000", "13", "13"},
+        // the ratio itself does not fit: no rate
+        {"0.00000000000000000000000000001", "999999999999999999999999999999", std::nullopt, "17"},
+        {"999999999999999999999999999999", "0.00000000000000000000000000001", std::nullopt, "17"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 / %2").arg(c.amount, c.tax).toStdString());
+        const QString amount = QString::fromLatin1(c.amount);
+        const QString tax = QString::fromLatin1(c.tax);
+        const std::optional<QString> rounded = money::roundedRateItem(amount, tax);
+        EXPECT_EQ(rounded.has_value(), c.rounded.has_value());
+        if (rounded && c.rounded) {
+            EXPECT_EQ(*rounded, QString::fromLatin1(*c.rounded));
+        }
+        EXPECT_EQ(money::MatchTaxRate(amount, tax), QString::fromLatin1(c.matched));
+    }
+}
+
 TEST(Money, StoredRateFollowedByTheList) {
     struct Case {
         double stored;

@@ -92,7 +92,12 @@ TEST_F(LogViewerTest, ShowsTheChosenDaysOrEverything) {
          QDate(2026, 12, 12),
          {"2026-12-12 23-59-59", "2026-12-11 23-59-59", "2026-12-12 00-00-00", "2026-12-12 10-30-00"}},
         {QDate(2026, 12, 13), QDate(2026, 12, 31), {"2026-12-13 00-00-00"}},
-        {QDate(2026, 12, 12), QDate(2026, 12, 11), {}},
+        // Days picked the wrong way round are the same days.
+        {QDate(2026, 12, 12),
+         QDate(2026, 12, 11),
+         {"2026-12-12 23-59-59", "2026-12-11 23-59-59", "2026-12-12 00-00-00", "2026-12-12 10-30-00"}},
+        // The last day the picker offers: no bound past it cuts the rows off.
+        {QDate(2026, 12, 13), QDate(9999, 12, 31), {"2026-12-13 00-00-00"}},
         {QDate(2027, 1, 1), QDate(2027, 1, 1), {}},
     };
     viewer = std::make_unique<Tfrm_rizi>();

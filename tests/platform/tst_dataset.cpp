@@ -111,6 +111,40 @@ TEST(ConnectionTest, RefusesFileThatIsNotADatabase) {
     EXPECT_TRUE(conn.lastError().contains("not a database")) << str(conn.lastError());
 }
 
+// Failures an operator can act on are told in words with what to do; SQLite's text follows for support.
+TEST(ConnectionTest, ErrorsAnOperatorCanMeetSayWhatToDoAndKeepSqlitesText) {
+    QTemporaryDir dir;
+    Connection conn("c");
+    ASSERT_TRUE(conn.open(emptyDatabase(dir, "c.db")));
+    conn.exec("CREATE TABLE t (a TEXT)");
+    // Read-only as a write-protected file is, whoever runs the test.
+    conn.exec("PRAGMA query_only = ON");
+    try {
+        conn.exec("INSERT INTO t VALUES ('x')");
+        ADD_FAILURE() << "the write went through";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("数据文件是只读的"))) << str(e.text());
+        EXPECT_TRUE(e.text().contains(QStringLiteral("attempt to write a readonly database"))) << str(e.text());
+    }
+    // Errors of the program's own statements stay as SQLite gave them.
+    conn.exec("PRAGMA query_only = OFF");
+    try {
+        conn.exec("INSERT INTO nowhere VALUES (1)");
+        ADD_FAILURE() << "no such table went through";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("no such table: nowhere"));
+    }
+
+    const QString junk = dir.filePath("notes.db");
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    Connection damaged("d");
+    EXPECT_FALSE(damaged.open(junk));
+    EXPECT_TRUE(damaged.lastError().startsWith(QStringLiteral("数据文件已损坏"))) << str(damaged.lastError());
+}
+
 TEST(ConnectionTest, BindsValuesInStoredFormAndReportsDriverErrors) {
     QTemporaryDir dir;
     Connection conn("c");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -193,6 +194,37 @@ TEST(InstanceLock, SecondLockOnTheSameFolderFailsWhileTheFirstIsHeld) {
     EXPECT_TRUE(later.tryLock());
 }
 
+// A folder the lock file cannot be written in is no sign of another instance: the operator is told
+// which folder must be writable. Permissions do not bind root, so as root only the folder that is
+// not a folder stands for it.
+TEST(InstanceLock, AFolderThatCannotHoldTheLockIsToldApartFromARunningInstance) {
+    QTemporaryDir base;
+    const QString readOnly = base.filePath(QStringLiteral("readonly"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QFile plain(base.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QStringList folders{base.filePath(QStringLiteral("plain/sub"))};
+    if (::geteuid() != 0) folders << readOnly;
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        InstanceLock lock(folder);
+        EXPECT_FALSE(lock.tryLock());
+        EXPECT_NE(lock.refusalText(), QStringLiteral("程序已经在运行"));
+        EXPECT_TRUE(lock.refusalText().contains(folder)) << lock.refusalText().toStdString();
+        EXPECT_TRUE(lock.refusalText().contains(QStringLiteral("不能写入")));
+    }
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QTemporaryDir shared;
+    InstanceLock first(shared.path());
+    ASSERT_TRUE(first.tryLock());
+    InstanceLock second(shared.path());
+    EXPECT_FALSE(second.tryLock());
+    EXPECT_EQ(second.refusalText(), QStringLiteral("程序已经在运行"));
+}
+
 TEST(InstanceLock, LockLeftByAProcessThatIsGoneIsTakenOver) {
     // A crashed run leaves its lock file behind; the next start must not be refused for ever.
     QProcess gone;
@@ -249,4 +281,3 @@ TEST(Translation, QtsOwnButtonsAndDialogsSpeakChinese) {
 }
 
 }  // namespace
-

@@ -153,7 +153,7 @@ void TFrm_login::keyPressEvent(QKeyEvent* event) {
 bool TFrm_login::Edit2Exit() {
     if (!m_service->hasEnterprises()) return true;
     if (!m_service->chooseCurrentEnterprise()) {
-        msg::error(loginCaption, m_service->dataFileMissingText());
+        msg::error(loginCaption, m_service->dataFileProblemText());
         return false;
     }
     ui->Label3->setText(m_service->operatorName(ui->Edit2->text()));
@@ -188,8 +188,12 @@ void TFrm_login::RzBitBtn_loginClick() {
             endProgram();
             return;
         case login::SignIn::DataFileMissing:
-            msg::error(loginCaption, m_service->dataFileMissingText());
+            msg::error(loginCaption, m_service->dataFileProblemText());
             endProgram();
+            return;
+        case login::SignIn::DataFileDamaged:
+            // Another enterprise may still be chosen, or the program left.
+            msg::error(loginCaption, m_service->dataFileProblemText());
             return;
         case login::SignIn::RegionFileMissing:
             msg::error(loginCaption, QStringLiteral("找不到区域编码文件"));

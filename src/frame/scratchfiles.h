@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// The names of the files our own steps write beside a database before they put it in place
+// (compaction, restore, deletion of an enterprise, backups). A run killed half-way leaves them
+// behind; they are recognised by these exact shapes and by nothing looser, so that no file of the
+// operator's is ever taken for one.
+namespace scratchfiles {
+
+// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}.dat" in folder: the copy a compaction writes.
+QString compactionCopy(const QString& folder);
+// ".restore-<32 hex>.dat" in folder: the checked copy of a backup before it replaces the data file.
+QString restoreCopy(const QString& folder);
+// ".<name>.delete-<32 hex>" beside file: where a file of an enterprise being deleted waits.
+QString deletionAside(const QString& file);
+// "<target>.part-<32 hex>": a backup being written.
+QString backupPart(const QString& target);
+// ".part-<32 hex>.mbk" in the program folder: the automatic copy being written.
+QString automaticCopyPart(const QString& programFolder);
+
+// A file name (no folder) of a compaction or restore copy, or of their journals.
+bool isDataFolderScratch(const QString& fileName);
+// The file a deletion set aside, by its name: the name it had, or empty when fileName is not one.
+QString setAsideFrom(const QString& fileName);
+
+// Removes the leftovers of killed runs in the program folder and its data folder. Called at start,
+// where the instance lock makes sure no other run of ours is using them. A file set aside by a
+// deletion that never finished goes back to its name when that name is free (the enterprise's row
+// may still be there), else it goes. Failures are left for the next start.
+void removeLeftovers(const QString& programFolder);
+// Removes unfinished backups ("<name>.part-<32 hex>") from the folder a backup is about to go to.
+void removeBackupParts(const QString& folder);
+
+}  // namespace scratchfiles
