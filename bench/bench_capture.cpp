@@ -7,10 +7,16 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <vector>
 
 #include "clock.h"
 #include "connection.h"
 #include "dataset.h"
+#include "dbmaintenance.h"
 #include "invoicestore.h"
 #include "messageservice.h"
 #include "monthstatistics.h"
@@ -18,6 +24,16 @@
 namespace {
 
 const QDate today(2026, 12, 12);
+
+// Every store's own time by file size, for the medians and their ratio at the end.
+std::map<int, std::vector<double>> storeTimes;
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
 
 // A data file with n invoices of the last 24 tax periods, each batch numbered from volume 0001 and
 // copied for tax on the 15th of the month after its period.
@@ -40,6 +56,10 @@ struct Fixture {
                 "date(period, '+1 month', '+14 days') || ' 00:00:00', period || ' 00:00:00', "
                 "printf('%084d', i), '01', '1' FROM p WHERE i / (? / 24) < 24"),
             {n, n, n, n, n});
+        // As the sign-in leaves the file: upgraded, with the store's index and running totals.
+        conn.close();
+        dbmaintenance::upgradeDataFile(path);
+        conn.open(path);
         invoices.setQuery(QStringLiteral("dktemp"), {}, QStringLiteral("sy"));
         invoices.open();
     }
@@ -51,8 +71,10 @@ struct Fixture {
     int stored = 0;
 };
 
+// Let go of before the application object goes, which their connections need.
+std::map<int, std::unique_ptr<Fixture>> fixtures;
+
 Fixture& fixture(int n) {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
     auto& f = fixtures[n];
     if (!f) {
         f = std::make_unique<Fixture>(n);
@@ -86,13 +108,16 @@ void StoreInvoice(benchmark::State& state) {
         capture::StoreSettings{QDate(2026, 12, 15), QString(), f.dir.path(), QStringLiteral("2")});
     MonthStatistics statistics;
     store.setStoredListener([&](capture::StoreOrigin, int) { statistics = MonthStatistics::compute(f.conn, today); });
+    std::vector<double>& times = storeTimes[int(state.range(0))];
     for (auto _ : state) {
         Clock::advance(1);
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(store.store(manualEntry(++f.stored)));
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     benchmark::DoNotOptimize(statistics);
 }
-BENCHMARK(StoreInvoice)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StoreInvoice)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The two look-ups of the store on their own.
 void BatchLastKey(benchmark::State& state) {
@@ -133,5 +158,13 @@ int main(int argc, char** argv) {
     Clock::setFixed(QDateTime(today, QTime(10, 0, 0)));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // The store's cost must not grow with the file: the median at 1M against the median at 100k.
+    const double small = median(storeTimes[100000]);
+    const double large = median(storeTimes[1000000]);
+    if (small > 0 && large > 0)
+        std::printf("StoreInvoice median: %.2f ms at 100000, %.2f ms at 1000000, ratio %.2f\n", small, large,
+                    large / small);
+    std::fflush(stdout);
+    fixtures.clear();
     return 0;
 }

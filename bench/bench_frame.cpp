@@ -11,6 +11,7 @@
 #include "connection.h"
 #include "datamodule.h"
 #include "dataset.h"
+#include "dbmaintenance.h"
 #include "monthstatistics.h"
 
 namespace {
@@ -30,6 +31,10 @@ struct Fixture {
                       "i * 1.25, i * 0.17, strftime('%Y-%m-%d 00:00:00', '2026-12-12', printf('-%d days', i % 730)), "
                       "'2026-11-01 00:00:00', printf('%084d', i) FROM n"),
                   {n});
+        // As the sign-in leaves the file: upgraded, with the store's index and running totals.
+        conn.close();
+        dbmaintenance::upgradeDataFile(path);
+        conn.open(path);
     }
     QTemporaryDir dir;
     QString path;
@@ -122,6 +127,53 @@ void ConnectEnterprise(benchmark::State& state) {
     }
 }
 BENCHMARK(ConnectEnterprise)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A program folder as the start finds it: the installed databases and one enterprise whose data file
+// is the fixture's.
+struct ProgramFolder {
+    explicit ProgramFolder(Fixture& f) {
+        QDir(folder.path()).mkpath(QStringLiteral("data"));
+        for (const char* name : {"Mfcqv.dll", "mfcbuild.dll", "mfcbuildb.dll", "mfcdou.dll"}) {
+            const QString target = folder.filePath(QLatin1String(name));
+            QFile::copy(QStringLiteral(STAGED_APP_DIR "/") + QLatin1String(name), target);
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        f.conn.close();
+        QFile::copy(f.path, folder.filePath(QStringLiteral("data/") + taxId + QStringLiteral(".dat")));
+        f.conn.open(f.path);
+        QFile::copy(folder.filePath(QStringLiteral("mfcbuildb.dll")),
+                    folder.filePath(QStringLiteral("data/") + taxId + QStringLiteral("b.dat")));
+    }
+    QTemporaryDir folder;
+    const QString taxId = QStringLiteral("110101123456789");
+};
+
+// What runs before the login window can be used: the leftovers of killed runs removed, every data
+// file compacted when worth it, the templates upgraded.
+void StartUpBeforeLogin(benchmark::State& state) {
+    ProgramFolder program(fixture(int(state.range(0))));
+    for (auto _ : state) {
+        dbmaintenance::compactAllData(program.folder.path());
+        dbmaintenance::upgradeTemplates(program.folder.path());
+    }
+}
+BENCHMARK(StartUpBeforeLogin)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The sign-in's work on the files: both files checked for damage, upgrades checked, the data
+// module's sets opened.
+void SignInChecksAndConnects(benchmark::State& state) {
+    ProgramFolder program(fixture(int(state.range(0))));
+    TDataModule1 dm(program.folder.path());
+    dm.AppPath = program.folder.path() + QLatin1Char('/');
+    dm.CurNsdjh = program.taxId;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dbmaintenance::damageOf(dm.dataFilePath()));
+        benchmark::DoNotOptimize(dbmaintenance::damageOf(dm.logFilePath()));
+        dm.connectEnterprise();
+        benchmark::DoNotOptimize(dm.dd_dktemp->recordCount());
+    }
+}
+BENCHMARK(SignInChecksAndConnects)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -97,9 +97,18 @@ StoredInvoice InvoiceStore::store(const StoreRequest& request) {
 }
 
 LastStored InvoiceStore::lastStoredOfBatch(const indexkey::BatchRange& batch) {
+    // A batch holds one copy date or a few. Walking them one by one, each copy date's last key is one
+    // step from the end of its part of the (csrq, sy) index, where sorting every row of the batch
+    // would cost in proportion to the batch.
     QSqlQuery q = m_conn.exec(
-        QStringLiteral("SELECT sy, rzrq FROM dktemp WHERE csrq BETWEEN ? AND ? ORDER BY sy DESC, rowid DESC LIMIT 1"),
-        {dbvalue::dateText(batch.first), dbvalue::dateText(batch.last)});
+        QStringLiteral("WITH RECURSIVE copyDates(csrq) AS ("
+                       "  SELECT (SELECT min(csrq) FROM dktemp WHERE csrq BETWEEN ? AND ?)"
+                       "  UNION ALL SELECT (SELECT min(csrq) FROM dktemp WHERE csrq > copyDates.csrq AND csrq <= ?)"
+                       "  FROM copyDates WHERE copyDates.csrq IS NOT NULL) "
+                       "SELECT d.sy, d.rzrq FROM copyDates c JOIN dktemp d ON d.rowid = "
+                       "  (SELECT rowid FROM dktemp WHERE csrq = c.csrq ORDER BY sy DESC, rowid DESC LIMIT 1) "
+                       "ORDER BY d.sy DESC, d.rowid DESC LIMIT 1"),
+        {dbvalue::dateText(batch.first), dbvalue::dateText(batch.last), dbvalue::dateText(batch.last)});
     LastStored last;
     if (q.next()) {
         last.sy = q.value(0).toString();

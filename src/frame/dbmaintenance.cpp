@@ -10,6 +10,7 @@
 
 #include "connection.h"
 #include "messageservice.h"
+#include "monthstatistics.h"
 #include "scratchfiles.h"
 
 namespace dbmaintenance {
@@ -248,6 +249,20 @@ void upgradeDataFile(const QString& file) {
     upgradeInvoiceTables(file, false);
     upgradeDateIndexes(file);
     markCurrent(file);
+    addStoreSupport(file);
+}
+
+void addStoreSupport(const QString& file) {
+    Connection conn(QStringLiteral("con_Updata_DataBase"));
+    if (!conn.open(file)) return;
+    try {
+        // The batch's last key walks this index from its end, one step per copy date in the batch.
+        conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS dktemp_csrq_sy ON dktemp (csrq, sy)"));
+        if (!MonthStatistics::hasTotals(conn)) MonthStatistics::installTotals(conn);
+    } catch (const DbError&) {
+        // Both only make the store faster: without them the look-ups scan and the statistics recount.
+    }
+    conn.close();
 }
 
 void addQvsysColumns(Connection& system) {

@@ -6,8 +6,11 @@
 class Connection;
 
 // The main window's month statistics: invoices entered in the current calendar month (by entry
-// date) and the four result groups among them, plus today's count. Counted and summed in SQL over
-// the indexed entry-date range.
+// date) and the four result groups among them, plus today's count.
+//
+// They are read after every stored invoice, so their cost must not grow with the data file: the
+// data file keeps running totals per entry date, result and submission mark (table dktemp_totals),
+// kept current by triggers on dktemp for every kind of write. A file without them is recounted.
 struct MonthStatistics {
     struct Row {
         int count = 0;
@@ -21,8 +24,16 @@ struct MonthStatistics {
     Row awaiting;   // jg "06"
     int enteredToday = 0;
 
-    // Throws DbError.
+    // From the running totals when the file has them, else counted over dktemp. Throws DbError.
     static MonthStatistics compute(Connection& conn, const QDate& today);
+    // Counted over dktemp itself, whatever the file keeps. Throws DbError.
+    static MonthStatistics recount(Connection& conn, const QDate& today);
     // The sums as the labels show them: two decimals.
     static QString money(double value);
+
+    // Whether the file keeps the running totals with all their triggers.
+    static bool hasTotals(Connection& conn);
+    // Creates the running totals and their triggers and fills them from dktemp, replacing whatever
+    // part of them a file holds, in one transaction. Throws DbError (and changes nothing).
+    static void installTotals(Connection& conn);
 };

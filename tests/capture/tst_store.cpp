@@ -12,7 +12,9 @@
 #include "clock.h"
 #include "connection.h"
 #include "dataset.h"
+#include "dbmaintenance.h"
 #include "invoicestore.h"
+#include "monthstatistics.h"
 #include "scriptedmessageservice.h"
 #include "silentabort.h"
 #include "testprogramfolder.h"
@@ -72,6 +74,7 @@ protected:
             QStringLiteral("INSERT INTO dktemp (fpdm, fphm, sy, jg, rzrq, csrq) VALUES ('1100260130', ?, ?, ?, ?, ?)"),
             {number, sy, jg, rzrq, csrq});
     }
+    QString dataFile() const { return folder.file(QStringLiteral("data/") + buyer + QStringLiteral(".dat")); }
     QVariant scalar(const QString& sql, const QVariantList& values = {}) { return conn.scalar(sql, values); }
     int invoiceCount() { return scalar(QStringLiteral("SELECT count(*) FROM dktemp")).toInt(); }
     QString keyOf(const QString& number) {
@@ -136,6 +139,107 @@ TEST_F(StoreTest, KeysFollowTheLastKeyOfTheSameBatchOnly) {
     Clock::advance(1);
     EXPECT_EQ(store.store(request(StoreOrigin::Manual, QStringLiteral("00000011"))).sy,
               QStringLiteral("2612000201V90001"));
+}
+
+// The batch's last key walks the copy dates of the batch one by one; it must find what sorting the
+// whole batch finds, also across several copy dates, keys differing in case only and equal keys.
+TEST_F(StoreTest, BatchsLastKeyIsTheOneSortingTheWholeBatchFinds) {
+    struct Row {
+        const char* sy;
+        const char* csrq;
+    };
+    const Row rows[] = {
+        {"2612000101A01010", "2027-01-15 00:00:00"}, {"2612000309A01010", "2027-01-01 00:00:00"},
+        {"2612000309a01010", "2027-01-20 00:00:00"},  // the same key but for case: the later row wins
+        {"2612000201A01010", "2027-01-31 00:00:00"}, {"2612000999A01010", "2026-12-31 00:00:00"},  // before
+        {"2612000998A01010", "2027-02-01 00:00:00"},                                               // after
+        {"2612000309A01010", "2027-01-10 00:00:00"},  // equal to the first of them, stored later still
+    };
+    conn.close();
+    dbmaintenance::addStoreSupport(dataFile());
+    ASSERT_TRUE(conn.open(dataFile()));
+    invoices.open();
+    InvoiceStore store = makeStore();
+    const indexkey::BatchRange batch =
+        indexkey::batchRange(indexkey::parseTaxPeriod(indexkey::taxPeriodItems(Clock::today()).at(1)));
+    const auto sortingAll = [&] {
+        return scalar(QStringLiteral("SELECT sy || '@' || rowid FROM dktemp WHERE csrq BETWEEN ? AND ? "
+                                     "ORDER BY sy DESC, rowid DESC LIMIT 1"),
+                      {dbvalue::dateText(batch.first), dbvalue::dateText(batch.last)})
+            .toString();
+    };
+    EXPECT_EQ(store.lastStoredOfBatch(batch).sy, QString());
+    int number = 0;
+    for (const Row& row : rows) {
+        addStored(QStringLiteral("%1").arg(++number, 8, 10, QLatin1Char('0')), QLatin1String(row.sy),
+                  QStringLiteral("06"), QStringLiteral("2026-12-30 00:00:00"), QLatin1String(row.csrq));
+        const QString expected = sortingAll();
+        EXPECT_EQ(store.lastStoredOfBatch(batch).sy, expected.section(QLatin1Char('@'), 0, 0)) << row.sy;
+    }
+    EXPECT_EQ(sortingAll(), QStringLiteral("2612000309A01010@7"));
+}
+
+// The month statistics are read from running totals kept by triggers; after every kind of write
+// they must be what a recount of the invoices gives.
+TEST_F(StoreTest, MonthTotalsFollowEveryKindOfWrite) {
+    conn.close();
+    // Rows written before the totals exist are counted when they are built.
+    ASSERT_TRUE(conn.open(dataFile()));
+    addStored(QStringLiteral("00000001"), QStringLiteral("2612000101A01010"), QStringLiteral("06"));
+    conn.exec(QStringLiteral("UPDATE dktemp SET jhjje = 100.005, jhjse = 17.004, ybs = 1"));
+    conn.close();
+    dbmaintenance::addStoreSupport(dataFile());
+    ASSERT_TRUE(conn.open(dataFile()));
+    invoices.open();
+    ASSERT_TRUE(MonthStatistics::hasTotals(conn));
+    InvoiceStore store = makeStore();
+
+    const auto agree = [&](const char* step) {
+        for (const QDate& day : {QDate(2026, 11, 30), QDate(2026, 12, 30), QDate(2026, 12, 31), QDate(2027, 1, 5)}) {
+            const MonthStatistics kept = MonthStatistics::compute(conn, day);
+            const MonthStatistics counted = MonthStatistics::recount(conn, day);
+            const MonthStatistics::Row* a[] = {&kept.entered, &kept.notPassed, &kept.submitted, &kept.passed,
+                                               &kept.awaiting};
+            const MonthStatistics::Row* b[] = {&counted.entered, &counted.notPassed, &counted.submitted,
+                                               &counted.passed, &counted.awaiting};
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_EQ(a[i]->count, b[i]->count) << step << " row " << i << " on " << qPrintable(day.toString());
+                EXPECT_EQ(MonthStatistics::money(a[i]->amount), MonthStatistics::money(b[i]->amount)) << step << i;
+                EXPECT_EQ(MonthStatistics::money(a[i]->tax), MonthStatistics::money(b[i]->tax)) << step << i;
+            }
+            EXPECT_EQ(kept.enteredToday, counted.enteredToday) << step;
+        }
+    };
+    agree("built");
+    EXPECT_EQ(MonthStatistics::compute(conn, QDate(2026, 12, 30)).submitted.count, 1);
+
+    store.store(request(StoreOrigin::Manual, QStringLiteral("00000002")));
+    store.store(request(StoreOrigin::Manual, QStringLiteral("00000003")));
+    agree("stored");
+    EXPECT_EQ(MonthStatistics::compute(conn, QDate(2026, 12, 31)).enteredToday, 2);
+
+    // The review window replaces an invoice awaiting certification: a delete and an insert.
+    messages.answer(MsgAnswer::Ok);
+    store.store(request(StoreOrigin::Review, QStringLiteral("00000001")));
+    agree("replaced");
+
+    // A correction changes amounts and the entry date; an import of results and its application
+    // change the result and the submission mark.
+    conn.exec(
+        QStringLiteral("UPDATE dktemp SET jhjje = 2000.10, jhjse = 340.02, rzrq = '2026-11-30 00:00:00' "
+                       "WHERE fphm = '00000002'"));
+    agree("corrected");
+    conn.exec(QStringLiteral("UPDATE dktemp SET jg = '02', ybs = 1 WHERE fphm = '00000003'"));
+    conn.exec(QStringLiteral("UPDATE dktemp SET jg = NULL, ybs = NULL WHERE fphm = '00000001'"));
+    conn.exec(QStringLiteral("UPDATE dktemp SET jg = '00' WHERE fphm = '00000001'"));
+    agree("imported and applied");
+
+    // Clearing deletes everything entered before a month.
+    conn.exec(QStringLiteral("DELETE FROM dktemp WHERE rzrq < '2026-12-01 00:00:00'"));
+    agree("cleared");
+    conn.exec(QStringLiteral("DELETE FROM dktemp"));
+    agree("emptied");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM dktemp_totals")).toInt(), 0);
 }
 
 struct PeriodCase {

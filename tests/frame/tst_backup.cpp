@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "backup.h"
+#include "monthstatistics.h"
 #include "silentabort.h"
 #include "sqlitefixture.h"
 #include "sysconf_fixture.h"
@@ -165,6 +166,9 @@ TEST_F(BackupTest, RestoreBringsBackOperatorsInvoicesStagedResultsAndGoodsLines)
     WriteRizi(QStringLiteral("after the backup"));
     const QStringList logged = logRows();
 
+    // A backup of a layout before the running month totals gains them, counted from its invoices.
+    ASSERT_TRUE(makeSqliteFile(saved, {QStringLiteral("DROP TABLE dktemp_totals")}));
+
     messages.clear();
     restoreFrom(saved);
     EXPECT_EQ(messageTexts(), (QStringList{QStringLiteral("数据恢复将断开与现数据库之间的连接，是否继续?"),
@@ -172,6 +176,8 @@ TEST_F(BackupTest, RestoreBringsBackOperatorsInvoicesStagedResultsAndGoodsLines)
     EXPECT_EQ(lastMessage().caption, QStringLiteral("数据导入"));
     EXPECT_EQ(list("SELECT group_concat(fphm) FROM (SELECT fphm FROM dktemp ORDER BY fphm)"),
               QStringLiteral("00000001,00000002"));
+    EXPECT_TRUE(MonthStatistics::hasTotals(data()));
+    EXPECT_EQ(count("SELECT total(n) FROM dktemp_totals"), 2);
     EXPECT_EQ(count("SELECT count(*) FROM qv_user WHERE f_user = 'clerk'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM BarCodeInvDetail"), 3);
     EXPECT_EQ(count("SELECT count(*) FROM dkdatain"), 1);
