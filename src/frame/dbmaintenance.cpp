@@ -249,18 +249,16 @@ void upgradeDataFile(const QString& file) {
     upgradeInvoiceTables(file, false);
     upgradeDateIndexes(file);
     markCurrent(file);
-    addStoreSupport(file);
+    addMonthTotals(file);
 }
 
-void addStoreSupport(const QString& file) {
+void addMonthTotals(const QString& file) {
     Connection conn(QStringLiteral("con_Updata_DataBase"));
     if (!conn.open(file)) return;
     try {
-        // The batch's last key walks this index from its end, one step per copy date in the batch.
-        conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS dktemp_csrq_sy ON dktemp (csrq, sy)"));
         if (!MonthStatistics::hasTotals(conn)) MonthStatistics::installTotals(conn);
     } catch (const DbError&) {
-        // Both only make the store faster: without them the look-ups scan and the statistics recount.
+        // The totals only make the statistics faster: without them they are recounted.
     }
     conn.close();
 }

@@ -34,10 +34,10 @@ QString damageOf(const QString& file);
 void upgradeTemplates(const QString& appPath);
 // Upgrades of an enterprise data file at sign-in.
 void upgradeDataFile(const QString& file);
-// What keeps the store's cost flat as the file grows, added to a file that lacks it: the index of the
-// batch's last key and the running month totals. Their presence is the mark, so that the numbering of
-// user_version stays with the column and key upgrades. Silent on failure.
-void addStoreSupport(const QString& file);
+// The running month totals the statistics read after every store, added to a file that lacks them
+// (their presence is the mark: the numbering of user_version stays with the column and key
+// upgrades). Silent on failure.
+void addMonthTotals(const QString& file);
 
 // Adds the settings columns an older system database lacks (open connection on Mfcqv.dll).
 // Throws DbError when a statement fails.

@@ -155,10 +155,6 @@ TEST_F(StoreTest, BatchsLastKeyIsTheOneSortingTheWholeBatchFinds) {
         {"2612000998A01010", "2027-02-01 00:00:00"},                                               // after
         {"2612000309A01010", "2027-01-10 00:00:00"},  // equal to the first of them, stored later still
     };
-    conn.close();
-    dbmaintenance::addStoreSupport(dataFile());
-    ASSERT_TRUE(conn.open(dataFile()));
-    invoices.open();
     InvoiceStore store = makeStore();
     const indexkey::BatchRange batch =
         indexkey::batchRange(indexkey::parseTaxPeriod(indexkey::taxPeriodItems(Clock::today()).at(1)));
@@ -188,7 +184,7 @@ TEST_F(StoreTest, MonthTotalsFollowEveryKindOfWrite) {
     addStored(QStringLiteral("00000001"), QStringLiteral("2612000101A01010"), QStringLiteral("06"));
     conn.exec(QStringLiteral("UPDATE dktemp SET jhjje = 100.005, jhjse = 17.004, ybs = 1"));
     conn.close();
-    dbmaintenance::addStoreSupport(dataFile());
+    dbmaintenance::addMonthTotals(dataFile());
     ASSERT_TRUE(conn.open(dataFile()));
     invoices.open();
     ASSERT_TRUE(MonthStatistics::hasTotals(conn));
