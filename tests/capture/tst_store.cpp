@@ -428,6 +428,23 @@ TEST_F(StoreTest, FailedWriteLeavesNothingBehind) {
     EXPECT_EQ(invoiceCount(), 0);
 }
 
+// A data file that cannot be written is told in words with what to do, SQLite's text after it.
+TEST_F(StoreTest, StoreIntoAReadOnlyFileSaysWhatToDo) {
+    // Read-only for whoever runs the test, root included.
+    conn.exec(QStringLiteral("PRAGMA query_only = ON"));
+    InvoiceStore store = makeStore();
+    try {
+        store.store(request(StoreOrigin::Review));
+        ADD_FAILURE() << "stored";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("更新数据出错!数据文件是只读的"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().endsWith(QStringLiteral("（attempt to write a readonly database）")))
+            << e.text().toStdString();
+    }
+    conn.exec(QStringLiteral("PRAGMA query_only = OFF"));
+    EXPECT_EQ(invoiceCount(), 0);
+}
+
 TEST_F(StoreTest, FailedReplaceKeepsTheEarlierInvoice) {
     addStored(QStringLiteral("00012345"), QStringLiteral("2612000101A01010"), QStringLiteral("06"));
     StoreRequest r = request(StoreOrigin::Review);
