@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 # Qt and fontconfig keep caches for the life of the process; leak reports at exit would be theirs.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
+# libxkbcommon-x11 (the real program's start under X) hands strndup a buffer without its terminating
+# zero, which is allowed when the length is right; the interceptor would report it as ours.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:intercept_strndup=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON >/dev/null
 cmake --build build-sanitize "${BUILD_JOBS:+-j$BUILD_JOBS}"

@@ -167,9 +167,8 @@ bool LoginService::openDataFile(bool compactFirst) {
     if (!ok) {
         // A file that is there and will not open is damaged, not missing.
         if (!file.isEmpty() && QFileInfo(file).isFile())
-            m_damage =
-                damageText(QStringLiteral("数据文件"), file,
-                           m_data->lastError().isEmpty() ? QStringLiteral("no operator table") : m_data->lastError());
+            m_damage = damageText(QStringLiteral("数据文件"), file,
+                                  m_data->lastError().isEmpty() ? QStringLiteral("没有操作员表") : m_data->lastError());
         closeDataFile();
         m_dm.LoginOk = false;
     }
@@ -200,7 +199,8 @@ bool LoginService::locateContaining(const QString& part) {
 
 SignIn LoginService::signIn(const QString& code, const QString& password, int& tries) {
     if (code.isEmpty()) return SignIn::EmptyCode;
-    if (!m_data->isOpen() && !openDataFile(true)) return SignIn::DataFileMissing;
+    if (!m_data->isOpen() && !openDataFile(true))
+        return m_damage.isEmpty() ? SignIn::DataFileMissing : SignIn::DataFileDamaged;
 
     const auto failed = [&](SignIn failure) {
         if (tries >= maxTries) {
