@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:intercept_strndup=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON >/dev/null
-cmake --build build-sanitize "${BUILD_JOBS:+-j$BUILD_JOBS}"
+# BUILD_JOBS, when set, limits the build's parallel jobs.
+cmake --build build-sanitize ${BUILD_JOBS:+-j "$BUILD_JOBS"}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-sanitize --output-on-failure --timeout 900 -j"$(nproc)" "$@"
