@@ -6,24 +6,8 @@
 #   export_month.sh <program folder>
 set -euo pipefail
 app_dir=$1
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-cp -r "$app_dir"/. "$work"/
-rm -rf "$work"/data/* "$work/set.ini" "$work/registry.ini" "$work/program.lock"
-taxid=110101123456789
-data="$work/data/$taxid.dat"
-cp "$work/mfcbuild.dll" "$data"
-cp "$work/mfcbuildb.dll" "$work/data/${taxid}b.dat"
-sqlite3 "$work/Mfcqv.dll" "INSERT INTO qvsys (nsdjh, qymc, f_scan_type, f_cs_date, f_back, f_back_date, f_begin, f_fpdm,
-  f_scan_para, f_threshold, f_Brightness, f_Contrast, f_out_type) VALUES ('$taxid', '端到端测试企业', '1', '01', '30',
-  '2000-01-01 00:00:00', '1', 0, '1', 128, 0, 0, '1'); UPDATE pass SET f_pos = '$taxid';"
-printf '[loginuser]\nuser=admin\n' > "$work/set.ini"
+source "$(dirname "$0")/common.sh"
+e2e_prepare 2000-01-01 f_out_type 1
 
 # The month dialog offers this month; its invoices carry copy-tax dates in the next one. A refused
 # invoice, a captured one, and a certified one that the pending export leaves alone.
@@ -37,7 +21,6 @@ done
 out="$work/out"
 mkdir "$out"
 
-rizi() { sqlite3 "$work/data/${taxid}b.dat" "SELECT count(*) FROM rizi WHERE context LIKE '$1'"; }
 wait_for() {  # wait_for <what> <command...>: up to 30 s for the command to succeed
   local what=$1
   shift
@@ -48,7 +31,7 @@ wait_for() {  # wait_for <what> <command...>: up to 30 s for the command to succ
   echo "timed out waiting for $what" >&2
   exit 1
 }
-logged() { [ "$(rizi "$1")" = 1 ]; }
+logged() { [ "$(e2e_logged "$1")" = 1 ]; }
 shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
 # Without a window manager nothing gives the main window the keyboard back when a dialog closes.
@@ -59,16 +42,7 @@ activate_main() {
   sleep 0.5
 }
 
-export QT_QPA_PLATFORM=xcb
-"$work/fpcj" &
-pid=$!
-
-login=$(timeout 30 xdotool search --sync --onlyvisible --name '泓岱增值税专用发票抵扣联信息企业采集方式系统' | tail -n 1)
-sleep 1
-xdotool windowactivate --sync "$login" 2>/dev/null || true
-xdotool type --delay 50 '804917'
-xdotool key Return
-wait_for "the main window" logged '登录系统'
+e2e_start_and_sign_in
 sleep 1
 activate_main
 
@@ -104,6 +78,4 @@ marks=$(sqlite3 "$data" "SELECT group_concat(fphm || ':' || rzcs || ':' || ybs, 
 [ "$marks" = "00000001:2:1 00000002:0:1 00000003:1:0" ] || { echo "marks: $marks" >&2; exit 1; }
 echo "exported $(basename "$package")"
 
-kill "$pid"
-wait "$pid" 2>/dev/null || true
-pid=
+e2e_stop

@@ -1,0 +1,57 @@
+# The steps every end-to-end test shares: a copy of the program folder with one enterprise, the real
+# program started in the virtual display, the built-in operator signed in, and the program ended.
+# Sourced after app_dir is set; sets work, taxid, data and title, and removes the copy at exit.
+title='泓岱增值税专用发票抵扣联信息企业采集方式系统'
+taxid=110101123456789
+work=$(mktemp -d)
+data="$work/data/$taxid.dat"
+pid=
+e2e_cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap e2e_cleanup EXIT
+
+# e2e_prepare [last backup date] [further qvsys column] [its value]: the folder copy with the enterprise's
+# files and its settings row; the sign-in offers the built-in operator.
+e2e_prepare() {
+  local backed_up=${1:-2000-01-01} column=${2:-} value=${3:-}
+  cp -r "$app_dir"/. "$work"/
+  rm -rf "$work"/data/* "$work/set.ini" "$work/registry.ini" "$work/program.lock"
+  cp "$work/mfcbuild.dll" "$data"
+  cp "$work/mfcbuildb.dll" "$work/data/${taxid}b.dat"
+  sqlite3 "$work/Mfcqv.dll" "INSERT INTO qvsys (nsdjh, qymc, f_scan_type, f_cs_date, f_back, f_back_date, f_begin,
+    f_fpdm, f_scan_para, f_threshold, f_Brightness, f_Contrast${column:+, $column}) VALUES ('$taxid', '端到端测试企业',
+    '1', '01', '30', '$backed_up 00:00:00', '1', 0, '1', 128, 0, 0${column:+, '$value'});
+    UPDATE pass SET f_pos = '$taxid';"
+  printf '[loginuser]\nuser=admin\n' > "$work/set.ini"
+}
+
+# The log rows whose context is like the pattern.
+e2e_logged() { sqlite3 "$work/data/${taxid}b.dat" "SELECT count(*) FROM rizi WHERE context LIKE '$1'"; }
+
+# Starts the program and signs in with the initial password; the test fails when the main window is
+# not reached within 30 s.
+e2e_start_and_sign_in() {
+  export QT_QPA_PLATFORM=xcb
+  "$work/fpcj" &
+  pid=$!
+  local login
+  login=$(timeout 30 xdotool search --sync --onlyvisible --name "$title" | tail -n 1)
+  sleep 1
+  xdotool windowactivate --sync "$login" 2>/dev/null || true
+  xdotool type --delay 50 '804917'
+  xdotool key Return
+  for _ in $(seq 1 60); do
+    [ "$(e2e_logged '登录系统')" = 1 ] && return 0
+    sleep 0.5
+  done
+  echo "the sign-in did not reach the main window" >&2
+  exit 1
+}
+
+e2e_stop() {
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  pid=
+}
