@@ -17,6 +17,25 @@ struct PackageContents {
     QByteArray bytes;
 };
 
+// One entry of a ZIP file (an exchange package, a workbook) by its name; empty when it is missing or
+// cannot be read whole.
+inline QByteArray zipEntry(const QString& path, const char* name) {
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive) return {};
+    QByteArray data;
+    zip_stat_t stat;
+    if (zip_stat(archive, name, 0, &stat) == 0) {
+        if (zip_file_t* file = zip_fopen(archive, name, 0)) {
+            data.resize(qsizetype(stat.size));
+            if (zip_fread(file, data.data(), stat.size) != zip_int64_t(stat.size)) data.clear();
+            zip_fclose(file);
+        }
+    }
+    zip_close(archive);
+    return data;
+}
+
 inline PackageContents readPackage(const QString& path) {
     PackageContents contents;
     int code = 0;

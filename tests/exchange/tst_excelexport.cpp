@@ -1,7 +1,6 @@
 // The Excel export: what the workbook holds (read back from the package) and the dialogs and
 // messages around writing it.
 #include <unistd.h>
-#include <zip.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,29 +9,12 @@
 
 #include "excelexport.h"
 #include "invoicefile.h"
+#include "packagereader.h"
 #include "querylist.h"
 
 using namespace query;
 
 namespace {
-
-// One entry of a ZIP package; empty when it is missing.
-QByteArray zipEntry(const QString& path, const char* name) {
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!archive) return {};
-    QByteArray data;
-    zip_stat_t stat;
-    if (zip_stat(archive, name, 0, &stat) == 0) {
-        if (zip_file_t* file = zip_fopen(archive, name, 0)) {
-            data.resize(qsizetype(stat.size));
-            if (zip_fread(file, data.data(), stat.size) != zip_int64_t(stat.size)) data.clear();
-            zip_fclose(file);
-        }
-    }
-    zip_close(archive);
-    return data;
-}
 
 struct Cell {
     QString type;  // the cell's t attribute: "inlineStr", "s", "str" or empty for a number

@@ -1,7 +1,6 @@
 // The print preview window in the main window: opened by the print button, its tool bar and menus,
 // preparing either report with the enable rules, a report that fails, printing and the Excel export.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +20,7 @@
 #include "clock.h"
 #include "connection.h"
 #include "datamodule.h"
+#include "packagereader.h"
 #include "register_exchange.h"
 #include "scriptedmessageservice.h"
 #include "signedin.h"
@@ -34,21 +34,8 @@ QWidget* panel1(Tfrm_mdi& mw) {
 
 // The texts of the first sheet's cells of a workbook, row by row.
 QList<QStringList> sheetRows(const QString& path) {
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!archive) return {};
-    QByteArray xml;
-    zip_stat_t stat;
-    if (zip_stat(archive, "xl/worksheets/sheet1.xml", 0, &stat) == 0) {
-        if (zip_file_t* file = zip_fopen(archive, "xl/worksheets/sheet1.xml", 0)) {
-            xml.resize(qsizetype(stat.size));
-            zip_fread(file, xml.data(), stat.size);
-            zip_fclose(file);
-        }
-    }
-    zip_close(archive);
     QList<QStringList> rows;
-    QXmlStreamReader sheet(xml);
+    QXmlStreamReader sheet(zipEntry(path, "xl/worksheets/sheet1.xml"));
     while (!sheet.atEnd()) {
         sheet.readNext();
         if (!sheet.isStartElement()) continue;

@@ -3,7 +3,6 @@
 // deletion, Excel export, navigation shared by both windows, the correction's update and deletion,
 // and what the query window leaves behind when it closes.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -36,6 +35,7 @@
 #include "dataset.h"
 #include "imageview.h"
 #include "invoicefile.h"
+#include "packagereader.h"
 #include "register_exchange.h"
 #include "scriptedmessageservice.h"
 #include "signedin.h"
@@ -47,23 +47,6 @@ namespace {
 // Ciphers whose shown lines carry a matching checksum: zeros, then whatever the lines cannot show.
 QString cipherOf(int shownLength, int length) {
     return QString(shownLength, QLatin1Char('0')) + QString(length - shownLength, QLatin1Char('7'));
-}
-
-QByteArray zipEntry(const QString& path, const char* name) {
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!archive) return {};
-    QByteArray data;
-    zip_stat_t stat;
-    if (zip_stat(archive, name, 0, &stat) == 0) {
-        if (zip_file_t* file = zip_fopen(archive, name, 0)) {
-            data.resize(qsizetype(stat.size));
-            if (zip_fread(file, data.data(), stat.size) != zip_int64_t(stat.size)) data.clear();
-            zip_fclose(file);
-        }
-    }
-    zip_close(archive);
-    return data;
 }
 
 class QueryWindowsTest : public ::testing::Test {
