@@ -152,7 +152,10 @@ TEST_F(Sane, EndOfFeedReportedByReadEndsTheBatchCleanly) {
     twain.close();
 }
 
-TEST_F(Sane, RefusedPagesMissingDevicesAndForeignThreadsFailWithoutPages) {
+// Disabled: SANE's test backend cancels its reader thread with pthread_cancel, which can catch that
+// thread inside malloc and leave the heap locked; the next cancel then waits for ever (seen once in
+// several runs, a hang in sane_test_cancel). Run it by hand with --gtest_also_run_disabled_tests.
+TEST_F(Sane, DISABLED_RefusedPagesMissingDevicesAndForeignThreadsFailWithoutPages) {
     {
         SaneAcquisition twain(backend.appPath());
         twain.selectDefaultSource();
