@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMenu>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -22,6 +21,7 @@
 #include "datamodule.h"
 #include "packagereader.h"
 #include "register_exchange.h"
+#include "reportview.h"
 #include "scriptedmessageservice.h"
 #include "signedin.h"
 #include "testprogramfolder.h"
@@ -72,6 +72,16 @@ protected:
         Clock::reset();
     }
 
+    // Many invoices at once, numbered on from those added before.
+    void addManyInvoices(int count) {
+        dm->ADOConnection1->exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                           "INSERT INTO dktemp (fpdm, fphm, sy, jg, kprq, xfdjh, jhjje, jhjse, sl) "
+                           "SELECT '1100261130', printf('%08d', i), printf('2611%06dA01010', i), '06', "
+                           "'2026-11-02 00:00:00', '110101123456788', 100, 17, 17 FROM n"),
+            {m_added + 1, m_added + count});
+        m_added += count;
+    }
     void addInvoices(int count, const QString& jg = QStringLiteral("06")) {
         for (int i = 0; i < count; ++i, ++m_added)
             dm->ADOConnection1->exec(
@@ -86,6 +96,8 @@ protected:
     }
     QToolButton* button(const char* name) { return FrmMyPreview->findChild<QToolButton*>(QLatin1String(name)); }
     void press(const char* name) { button(name)->click(); }
+    void choose(const char* menuItem) { FrmMyPreview->findChild<QAction*>(QLatin1String(menuItem))->trigger(); }
+    ReportView* view() { return FrmMyPreview->findChild<ReportView*>(QStringLiteral("frPreview1")); }
 
     TestProgramFolder folder;
     ScriptedMessageService messages;
@@ -124,15 +136,16 @@ TEST_F(PrintPreviewTest, EachReportDisablesItsButtonAndTheToolPanelWhileItIsDraw
     addInvoices(20);
     addInvoices(6, QStringLiteral("00"));
     open();
-    // While the pages are drawn into the preview, 退出 and the main window's tool panel are disabled.
-    QList<bool> enabledWhileDrawn;
-    QObject::connect(FrmMyPreview->findChild<QPrintPreviewWidget*>(QStringLiteral("frPreview1")),
-                     &QPrintPreviewWidget::paintRequested, FrmMyPreview, [&](QPrinter*) {
-                         enabledWhileDrawn << panel1(*mw)->isEnabled() << button("RzToolButton_close")->isEnabled();
-                     });
+    // While the report is prepared and handed to the preview, 退出 and the main window's tool panel
+    // are disabled.
+    QList<bool> enabledWhilePrepared;
+    QObject::connect(view(), &ReportView::reportChanged, FrmMyPreview, [&] {
+        enabledWhilePrepared << panel1(*mw)->isEnabled() << button("RzToolButton_close")->isEnabled();
+    });
     // The deduction-copy list covers the last query's condition; none so far: every invoice.
     press("RzToolButton_report2");
-    EXPECT_EQ(enabledWhileDrawn, (QList<bool>{false, false}));
+    ASSERT_FALSE(enabledWhilePrepared.isEmpty());
+    EXPECT_FALSE(enabledWhilePrepared.contains(true));
     EXPECT_EQ(FrmMyPreview->preparedReport().pageCount(), 2);
     EXPECT_EQ(FrmMyPreview->preparedReport().page(0).textsOf(QStringLiteral("Memo6")),
               QStringList{QStringLiteral("202612月份使用发票汇总清单")});
@@ -154,6 +167,62 @@ TEST_F(PrintPreviewTest, EachReportDisablesItsButtonAndTheToolPanelWhileItIsDraw
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
+TEST_F(PrintPreviewTest, ALongListShowsItsFirstSheetWithoutLayingOutTheOthers) {
+    addManyInvoices(2500);
+    open();
+    press("RzToolButton_report2");
+    ReportView* pages = view();
+    ASSERT_EQ(pages->pageCount(), 100);
+    const auto show = [pages] { (void)pages->grab(); };
+    show();
+    ASSERT_FALSE(pages->laidOutPages().isEmpty());
+    EXPECT_EQ(pages->laidOutPages().first(), 0);
+    EXPECT_LE(pages->laidOutPages().size(), 2);
+
+    press("RzToolButton_next");
+    press("RzToolButton_next");
+    show();
+    EXPECT_EQ(pages->currentPage(), 2);
+    EXPECT_TRUE(pages->laidOutPages().contains(2));
+    press("RzToolButton_prev");
+    EXPECT_EQ(pages->currentPage(), 1);
+
+    // The smallest zoom shows many sheets at once, still only those in sight, from the current one.
+    choose("N101");
+    EXPECT_DOUBLE_EQ(pages->zoom(), 0.1);
+    show();
+    EXPECT_LT(pages->laidOutPages().size(), 30);
+    EXPECT_EQ(pages->currentPage(), 1);
+
+    // The fitting zooms size the page to the view; two pages step on by two.
+    const QSize room = pages->viewport()->size();
+    const double pxPerMm = pages->viewport()->logicalDpiX() / 25.4;
+    choose("NPageW");
+    EXPECT_NEAR(210 * pxPerMm * pages->zoom(), room.width(), 2 * 12 + 1);
+    choose("None");
+    EXPECT_LE(297 * pxPerMm * pages->zoom(), room.height());
+    EXPECT_LE(210 * pxPerMm * pages->zoom(), room.width());
+    choose("NTwo");
+    EXPECT_LE(2 * 210 * pxPerMm * pages->zoom(), room.width());
+    EXPECT_EQ(pages->currentPage(), 1);
+    press("RzToolButton_next");
+    EXPECT_EQ(pages->currentPage(), 2);
+    show();
+    EXPECT_TRUE(pages->laidOutPages().contains(3));
+
+    // The last sheet is reached without the ones between being laid out.
+    for (int i = 0; i < 60; ++i) press("RzToolButton_next");
+    EXPECT_EQ(pages->currentPage(), 98);
+    show();
+    EXPECT_TRUE(pages->laidOutPages().contains(99));
+    EXPECT_LT(pages->laidOutPages().size(), 40);
+
+    // A new report starts again at its first sheet.
+    press("RzToolButton_report1");
+    EXPECT_EQ(pages->currentPage(), 0);
+    EXPECT_TRUE(pages->laidOutPages().isEmpty());
+}
+
 TEST_F(PrintPreviewTest, AReportThatFailsClearsThePreviewAndSaysWhy) {
     addInvoices(3);
     open();
@@ -163,6 +232,7 @@ TEST_F(PrintPreviewTest, AReportThatFailsClearsThePreviewAndSaysWhy) {
     ASSERT_TRUE(QFile::remove(missing));
     press("RzToolButton_report2");
     EXPECT_TRUE(FrmMyPreview->preparedReport().isEmpty());
+    EXPECT_EQ(view()->pageCount(), 0);
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().caption, QStringLiteral("打印预览"));
     EXPECT_EQ(messages.last().icon, MsgIcon::Error);

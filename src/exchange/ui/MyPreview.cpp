@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QToolButton>
 
@@ -21,6 +20,7 @@
 #include "messageservice.h"
 #include "printreports.h"
 #include "reportpainter.h"
+#include "reportview.h"
 #include "silentabort.h"
 #include "ui/ui_MyPreview.h"
 
@@ -43,11 +43,12 @@ report::Enterprise signedInEnterprise() {
 TFrmMyPreview::TFrmMyPreview(QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::TFrmMyPreview>()),
-      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      m_report(std::make_shared<const report::PreparedReport>()) {
     ui->setupUi(this);
     FrmMyPreview = this;
     m_printer->setFullPage(true);
-    frPreview1 = new QPrintPreviewWidget(m_printer.get(), ui->Panel_preview);
+    frPreview1 = new ReportView(ui->Panel_preview);
     frPreview1->setObjectName(QStringLiteral("frPreview1"));
     frPreview1->setContextMenuPolicy(Qt::CustomContextMenu);
     ui->previewLayout->addWidget(frPreview1);
@@ -101,7 +102,6 @@ TFrmMyPreview::TFrmMyPreview(QWidget* parent)
             guarded(this, &TFrmMyPreview::RzToolButton_excelClick));
     connect(ui->RzToolButton_close, &QToolButton::clicked, this,
             guarded(this, &TFrmMyPreview::RzToolButton_closeClick));
-    connect(frPreview1, &QPrintPreviewWidget::paintRequested, this, &TFrmMyPreview::paintRequested);
 
     m_askPrinter = [this](QPrinter* printer) {
         QPrintDialog dialog(printer, this);
@@ -120,13 +120,12 @@ QAction* TFrmMyPreview::addZoomItem(const char* name, const QString& text) {
 }
 
 void TFrmMyPreview::FormCreate() {
-    // The preview paints whole pages: the templates' margins are part of the page.
-    frPreview1->setZoomMode(QPrintPreviewWidget::CustomZoom);
-    frPreview1->setZoomFactor(1.0);
+    frPreview1->setZoom(1.0);
 }
 
-void TFrmMyPreview::paintRequested(QPrinter* printer) {
-    if (!m_report.isEmpty()) report::paintReport(*printer, m_report);
+void TFrmMyPreview::showPrinterPaper() {
+    // The pages show on the paper they will be printed on, which 页面设置 may have changed.
+    frPreview1->setPaperSize(m_printer->pageLayout().fullRect(QPageLayout::Millimeter).size());
 }
 
 void TFrmMyPreview::prepare(QToolButton* pressed, QToolButton* other,
@@ -137,10 +136,11 @@ void TFrmMyPreview::prepare(QToolButton* pressed, QToolButton* other,
     if (frm_mdi) frm_mdi->setToolPanelEnabled(false);
     // The report shown is the one just asked for or nothing: a failed preparation never leaves the
     // previous report on screen as if it were the new one.
-    m_report = report::PreparedReport();
+    m_report = std::make_shared<const report::PreparedReport>();
+    frPreview1->setReport(m_report);
     QString failure;
     try {
-        m_report = build();
+        m_report = std::make_shared<const report::PreparedReport>(build());
     } catch (const report::ReportError& e) {
         failure = e.text();
     } catch (const DbError& e) {
@@ -150,12 +150,13 @@ void TFrmMyPreview::prepare(QToolButton* pressed, QToolButton* other,
         failure = QString::fromLocal8Bit(e.what());
     }
     // A new report starts on its template's paper; 页面设置 may change it until the next one.
-    if (!m_report.isEmpty())
+    if (!m_report->isEmpty())
         m_printer->setPageLayout(
-            QPageLayout(QPageSize(QSizeF(m_report.pageWidth(), m_report.pageHeight()), QPageSize::Millimeter),
+            QPageLayout(QPageSize(QSizeF(m_report->pageWidth(), m_report->pageHeight()), QPageSize::Millimeter),
                         QPageLayout::Portrait, QMarginsF()));
-    // Drawing the pages into the preview is part of preparing: a long list takes its time here.
-    frPreview1->updatePreview();
+    showPrinterPaper();
+    // The view lays out only the pages in sight: a long list shows its first sheet at once.
+    frPreview1->setReport(m_report);
     ui->RzToolButton_close->setEnabled(true);
     if (frm_mdi) frm_mdi->setToolPanelEnabled(true);
     if (!failure.isEmpty()) msg::error(QStringLiteral("打印预览"), failure);
@@ -192,40 +193,35 @@ void TFrmMyPreview::RzToolButton_excelClick() {
 }
 
 void TFrmMyPreview::RzToolButton_printClick() {
-    if (m_report.isEmpty()) return;
+    if (m_report->isEmpty()) return;
     QPrinter* target = printer();
     if (!target || !m_askPrinter(target)) return;
-    if (!report::paintReport(*target, m_report))
+    if (!report::paintReport(*target, *m_report))
         msg::info(printCaption, QStringLiteral("打印机没有安装或打印不正确，请检查"));
 }
 
 void TFrmMyPreview::RzToolButton_prevClick() {
-    frPreview1->setCurrentPage(frPreview1->currentPage() - 1);
+    frPreview1->previousPage();
 }
 
 void TFrmMyPreview::RzToolButton_nextClick() {
-    frPreview1->setCurrentPage(frPreview1->currentPage() + 1);
+    frPreview1->nextPage();
 }
 
 void TFrmMyPreview::zoomClick(int percent) {
-    frPreview1->setViewMode(QPrintPreviewWidget::SinglePageView);
-    frPreview1->setZoomMode(QPrintPreviewWidget::CustomZoom);
-    frPreview1->setZoomFactor(percent / 100.0);
+    frPreview1->setZoom(percent / 100.0);
 }
 
 void TFrmMyPreview::NPageWClick() {
-    frPreview1->setViewMode(QPrintPreviewWidget::SinglePageView);
     frPreview1->fitToWidth();
 }
 
 void TFrmMyPreview::NoneClick() {
-    frPreview1->setViewMode(QPrintPreviewWidget::SinglePageView);
     frPreview1->fitInView();
 }
 
 void TFrmMyPreview::NTwoClick() {
-    frPreview1->setViewMode(QPrintPreviewWidget::FacingPagesView);
-    frPreview1->fitInView();
+    frPreview1->showTwoPages();
 }
 
 void TFrmMyPreview::NPrintsetupClick() {
@@ -236,14 +232,14 @@ void TFrmMyPreview::NPrintsetupClick() {
     }
     QPrintDialog dialog(target, this);
     dialog.setOption(QAbstractPrintDialog::PrintToFile);
-    if (dialog.exec() == QDialog::Accepted) frPreview1->updatePreview();
+    if (dialog.exec() == QDialog::Accepted) showPrinterPaper();
 }
 
 void TFrmMyPreview::NshowClick() {
     QPrinter* target = printer();
     if (!target) return;
     QPageSetupDialog dialog(target, this);
-    if (dialog.exec() == QDialog::Accepted) frPreview1->updatePreview();
+    if (dialog.exec() == QDialog::Accepted) showPrinterPaper();
 }
 
 void TFrmMyPreview::RzToolButton_closeClick() {

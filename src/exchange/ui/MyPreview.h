@@ -10,8 +10,8 @@
 class QAction;
 class QMenu;
 class QPrinter;
-class QPrintPreviewWidget;
 class QToolButton;
+class ReportView;
 
 namespace Ui {
 class TFrmMyPreview;
@@ -44,7 +44,7 @@ public:
     void RzToolButton_closeClick();
 
     // The report on show; empty before the first report and after one that failed to prepare.
-    const report::PreparedReport& preparedReport() const { return m_report; }
+    const report::PreparedReport& preparedReport() const { return *m_report; }
     QPrinter* printer() const { return m_printer.get(); }
     QMenu* zoomMenu() const { return m_zoomMenu; }
     QMenu* settingsMenu() const { return m_settingsMenu; }
@@ -57,15 +57,16 @@ protected:
 
 private:
     void prepare(QToolButton* pressed, QToolButton* other, const std::function<report::PreparedReport()>& build);
-    void paintRequested(QPrinter* printer);
+    void showPrinterPaper();
     QAction* addZoomItem(const char* name, const QString& text);
 
     const std::unique_ptr<Ui::TFrmMyPreview> ui;
     const std::unique_ptr<QPrinter> m_printer;
-    QPrintPreviewWidget* frPreview1;
+    ReportView* frPreview1;
     QMenu* m_zoomMenu;
     QMenu* m_settingsMenu;
-    report::PreparedReport m_report;
+    // Shared with the view, which lays its pages out as they come into sight.
+    std::shared_ptr<const report::PreparedReport> m_report;
     std::function<bool(QPrinter*)> m_askPrinter;
 };
 
