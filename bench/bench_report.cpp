@@ -1,18 +1,18 @@
 // The print preview's deduction-copy list at 100,000 invoices (4,000 sheets): preparing it and
-// laying out its first sheet, laying out every sheet, writing the PDF and the preview's painting.
+// laying out its first sheet, opening the preview on it, laying out every sheet and writing the PDF.
 //   cmake -B build -DBUILD_BENCHMARKS=ON && cmake --build build --target bench_report && build/bench/bench_report
-// Limits: prepare + first sheet < 3 s; PDF of 4,000 sheets < 20 s.
+// Limits: prepare + first sheet shown in the preview < 3 s; PDF of 4,000 sheets < 20 s.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFile>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "connection.h"
 #include "printreports.h"
 #include "reportpainter.h"
+#include "reportview.h"
 
 namespace {
 
@@ -69,19 +69,34 @@ void WritePdf(benchmark::State& state) {
 }
 BENCHMARK(WritePdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// What the preview does with a prepared list before it shows it.
+// Hands the list to the view and paints what the view shows, as the screen would.
+void showFirstPage(ReportView& view, std::shared_ptr<const report::PreparedReport> list) {
+    view.setReport(std::move(list));
+    benchmark::DoNotOptimize(view.grab());
+}
+
+// What the preview does with a prepared list before the operator sees its first sheet.
 void PreviewPaint(benchmark::State& state) {
-    const report::PreparedReport list = prepare();
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewWidget preview(&printer);
-    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested,
-                     [&list](QPrinter* p) { report::paintReport(*p, list); });
+    const auto list = std::make_shared<const report::PreparedReport>(prepare());
+    ReportView view;
+    view.resize(1280, 900);
     for (auto _ : state) {
-        preview.updatePreview();
-        state.counters["pages"] = preview.pageCount();
+        showFirstPage(view, list);
+        state.counters["laid out"] = double(view.laidOutPages().size());
     }
 }
-BENCHMARK(PreviewPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PreviewPaint)->Unit(benchmark::kMillisecond);
+
+// From pressing 打印抵扣联报表 to the first sheet on screen.
+void OpenPreviewAndShowFirstPage(benchmark::State& state) {
+    for (auto _ : state) {
+        ReportView view;
+        view.resize(1280, 900);
+        showFirstPage(view, std::make_shared<const report::PreparedReport>(prepare()));
+        if (view.pageCount() != 4000) state.SkipWithError("the list does not have 4,000 sheets");
+    }
+}
+BENCHMARK(OpenPreviewAndShowFirstPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
