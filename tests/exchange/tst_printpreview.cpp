@@ -2,6 +2,7 @@
 // preparing either report with the enable rules, a report that fails, printing and the Excel export.
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -124,6 +125,12 @@ TEST_F(PrintPreviewTest, PrintButtonOpensTheEmptyPreviewWithItsToolBarAndMenus) 
     QStringList settings;
     for (QAction* a : preview->settingsMenu()->actions()) settings << a->text();
     EXPECT_EQ(settings, (QStringList{"打印机设置", "页面设置"}));
+    // The zoom menu is also the preview's context menu.
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(40, 40),
+                                 view()->viewport()->mapToGlobal(QPoint(40, 40)));
+    QCoreApplication::sendEvent(view()->viewport(), &rightClick);
+    EXPECT_TRUE(preview->zoomMenu()->isVisible());
+    preview->zoomMenu()->hide();
     EXPECT_TRUE(button("RzToolButton_report1")->isEnabled());
     EXPECT_TRUE(button("RzToolButton_report2")->isEnabled());
 

@@ -78,7 +78,8 @@ TFrmMyPreview::TFrmMyPreview(QWidget* parent)
     connect(twoPages, &QAction::triggered, this, guarded(this, &TFrmMyPreview::NTwoClick));
     ui->RzToolButton_zoom->setMenu(m_zoomMenu);
     connect(frPreview1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { m_zoomMenu->popup(frPreview1->mapToGlobal(at)); });
+            // A right click lands on the viewport, and the position comes in the viewport's terms.
+            [this](const QPoint& at) { m_zoomMenu->popup(frPreview1->viewport()->mapToGlobal(at)); });
 
     m_settingsMenu = new QMenu(this);
     m_settingsMenu->setObjectName(QStringLiteral("PopupMenu2"));
