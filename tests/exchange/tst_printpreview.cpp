@@ -223,6 +223,12 @@ TEST_F(PrintPreviewTest, ALongListShowsItsFirstSheetWithoutLayingOutTheOthers) {
     show();
     EXPECT_TRUE(pages->laidOutPages().contains(99));
     EXPECT_LT(pages->laidOutPages().size(), 40);
+    // Another zoom keeps the current sheet, even where the view cannot bring it to the top.
+    choose("N2001");
+    choose("N101");
+    EXPECT_EQ(pages->currentPage(), 98);
+    press("RzToolButton_prev");
+    EXPECT_EQ(pages->currentPage(), 97);
 
     // A new report starts again at its first sheet.
     press("RzToolButton_report1");

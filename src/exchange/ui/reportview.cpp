@@ -42,19 +42,14 @@ void ReportView::setReport(std::shared_ptr<const report::PreparedReport> report)
     m_pages.clear();
     m_laidOut.clear();
     m_current = 0;
-    applyFit();
-    updateScrollBars();
-    scrollToCurrent();
+    relayout();
     horizontalScrollBar()->setValue(0);
-    viewport()->update();
     emit reportChanged();
 }
 
 void ReportView::setPaperSize(const QSizeF& mm) {
     m_paperMm = mm;
-    applyFit();
-    updateScrollBars();
-    scrollToCurrent();
+    relayout();
 }
 
 int ReportView::pageCount() const {
@@ -93,6 +88,16 @@ void ReportView::applyFit() {
     m_zoom = std::max(smallestZoom, m_fit == Fit::Width ? byWidth : std::min(byWidth, byHeight));
 }
 
+void ReportView::relayout() {
+    applyFit();
+    // Ranges that shrink move the bars; the current page stays what it was all the same.
+    m_placing = true;
+    updateScrollBars();
+    verticalScrollBar()->setValue((m_current / m_columns) * rowHeight());
+    m_placing = false;
+    viewport()->update();
+}
+
 void ReportView::updateScrollBars() {
     const QSizeF page = pageSizePx();
     const qint64 height = gap + qint64(rowCount()) * rowHeight();
@@ -104,16 +109,9 @@ void ReportView::updateScrollBars() {
     horizontalScrollBar()->setRange(0, int(std::clamp<qint64>(width - view.width(), 0, INT_MAX)));
 }
 
-void ReportView::scrollToCurrent() {
-    m_scrollingToCurrent = true;
-    verticalScrollBar()->setValue((m_current / m_columns) * rowHeight());
-    m_scrollingToCurrent = false;
-    viewport()->update();
-}
-
 void ReportView::setCurrentPage(int index) {
     m_current = std::clamp(index, 0, std::max(0, pageCount() - 1));
-    scrollToCurrent();
+    relayout();
 }
 
 void ReportView::previousPage() {
@@ -129,45 +127,35 @@ void ReportView::setZoom(double factor) {
     m_fit = Fit::Scale;
     m_columns = 1;
     m_zoom = std::max(smallestZoom, factor);
-    updateScrollBars();
-    scrollToCurrent();
+    relayout();
 }
 
 void ReportView::fitToWidth() {
     m_fit = Fit::Width;
     m_columns = 1;
-    applyFit();
-    updateScrollBars();
-    scrollToCurrent();
+    relayout();
 }
 
 void ReportView::fitInView() {
     m_fit = Fit::Page;
     m_columns = 1;
-    applyFit();
-    updateScrollBars();
-    scrollToCurrent();
+    relayout();
 }
 
 void ReportView::showTwoPages() {
     m_fit = Fit::Page;
     m_columns = 2;
-    applyFit();
-    updateScrollBars();
-    scrollToCurrent();
+    relayout();
 }
 
 void ReportView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    applyFit();
-    updateScrollBars();
-    scrollToCurrent();
+    relayout();
 }
 
 void ReportView::scrollContentsBy(int, int) {
     // The operator scrolled: the page now at the top is the one the page buttons step from.
-    if (!m_scrollingToCurrent)
-        m_current = std::min(rowAt(verticalScrollBar()->value()) * m_columns, std::max(0, pageCount() - 1));
+    if (!m_placing) m_current = std::min(rowAt(verticalScrollBar()->value()) * m_columns, std::max(0, pageCount() - 1));
     viewport()->update();
 }
 

@@ -61,8 +61,9 @@ private:
     int rowHeight() const;
     int rowCount() const;
     void applyFit();
+    // Sizes and scroll bars for the present zoom, with the current page at the top.
+    void relayout();
     void updateScrollBars();
-    void scrollToCurrent();
     const report::Page& laidOut(int index);
     int rowAt(int y) const;
 
@@ -72,7 +73,7 @@ private:
     int m_columns = 1;
     double m_zoom = 1;
     int m_current = 0;
-    bool m_scrollingToCurrent = false;
+    bool m_placing = false;  // the view, not the operator, is moving the scroll bars
     QCache<int, report::Page> m_pages;
     QList<int> m_laidOut;
 };
