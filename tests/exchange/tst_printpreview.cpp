@@ -139,7 +139,7 @@ TEST_F(PrintPreviewTest, PrintButtonOpensTheEmptyPreviewWithItsToolBarAndMenus) 
     EXPECT_EQ(mw->mdiArea()->subWindowList().size(), 1);
 }
 
-TEST_F(PrintPreviewTest, EachReportDisablesItsButtonAndTheToolPanelWhileItIsDrawn) {
+TEST_F(PrintPreviewTest, EachReportDisablesItsButtonAndTheToolPanelWhileItIsPrepared) {
     addInvoices(20);
     addInvoices(6, QStringLiteral("00"));
     open();
