@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include "clock.h"
 #include "connection.h"
@@ -33,10 +32,6 @@ public:
 class MadeFiles {
 public:
     void add(const QString& path) { m_paths.append(path); }
-    void removeNow(const QString& path) {
-        QFile::remove(path);
-        m_paths.removeAll(path);
-    }
     void removeAll() {
         for (const QString& path : std::as_const(m_paths)) QFile::remove(path);
         m_paths.clear();
@@ -100,24 +95,13 @@ Result produce(exchangedoc::Type type, const SqlCondition& where, const Context&
                 throw ExportFailure(refusal);
             }
         }
-        // The document is written in a folder of this export's own inside the run's private
-        // temporary folder, so no other user or run sees it or collides with it.
-        const QString tempRoot = context.tempFolder.isEmpty() ? QDir::tempPath() : context.tempFolder;
-        QTemporaryDir work(pathutil::withSlash(tempRoot) + QStringLiteral("export-XXXXXX"));
-        if (!work.isValid()) throw ExportFailure(work.errorString());
-        const QString workingCopy = inFolder(work.path(), base + QStringLiteral(".xml"));
-
-        QFile document(workingCopy);
-        made.add(workingCopy);
-        if (!document.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw ExportFailure(document.errorString());
+        // The document goes straight into its package, deflated while it is written; it never lies
+        // uncompressed on disk, and the package appears under its name only once it is complete.
+        package::EntryWriter entry(package, base + QStringLiteral(".xml"));
         const QVector<qint64> written = exchangedoc::write(
-            *context.data, where, type, {context.taxId, context.enterpriseName, moment.date()}, document);
-        document.close();
-        if (document.error() != QFileDevice::NoError) throw ExportFailure(document.errorString());
-
+            *context.data, where, type, {context.taxId, context.enterpriseName, moment.date()}, entry);
         made.add(package);
-        package::packFile(workingCopy, package);
-        made.removeNow(workingCopy);
+        entry.finish();
 
         if (encrypted) {
             if (!packageencryptor::writeHandOff(context.programFolder, handOff))

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
+#include <memory>
 #include <stdexcept>
 
 // The ZIP package of an exchange document: one entry, the document under its bare file name,
@@ -10,6 +12,35 @@ namespace package {
 class PackError : public std::runtime_error {
 public:
     explicit PackError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// A package written while its document is being written: the bytes handed to it are deflated on a
+// thread of their own as they arrive, so producing the document and compressing it overlap and the
+// document never has to lie on disk uncompressed. Nothing appears under zipPath until finish()
+// succeeds; an entry abandoned (destroyed unfinished) leaves no file.
+class EntryWriter : public QIODevice {
+public:
+    // Opened for writing; entryName is the entry's bare file name.
+    EntryWriter(const QString& zipPath, const QString& entryName);
+    ~EntryWriter() override;
+
+    // Waits for the last bytes to be deflated and writes the package (an existing file of that name
+    // is replaced). Throws PackError; then no package is left behind.
+    void finish();
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    struct Deflater;
+    void handOn();
+    QString m_zipPath;
+    QByteArray m_entryName;
+    QByteArray m_pending;
+    std::unique_ptr<Deflater> m_deflater;
 };
 
 // Packs the file at source into a new package at zipPath (an existing file of that name is

@@ -405,8 +405,8 @@ TEST(ExportRun, LineBreakInAHandedOnPathIsRefused) {
     }
 }
 
-// The document is written in the run's private temporary folder and packed from there: a plain
-// export writes nothing beside the program and leaves nothing in the temporary folder.
+// The document goes straight into its package: a plain export writes nothing beside the program
+// and leaves nothing in the run's temporary folder.
 TEST(ExportRun, WorkingCopyStaysInTheRunsTemporaryFolder) {
     Enterprise e;
     ASSERT_TRUE(e.ready);
