@@ -1,5 +1,6 @@
 #include "exchangedoc.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,13 +12,14 @@
 
 namespace exchangedoc {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The comment stands where a document type declaration would; the authority's reader expects the
 // blank inside "SYST EM" of RZ00100, so it is kept.
-QString commentOf(Type type) {
-    return type == Type::Pending ? QStringLiteral("DOCTYPE RZ00100 SYST EM \"RZ00100.dtd\"")
-                                 : QStringLiteral("DOCTYPE RZ00102 SYSTEM \"RZ00102.dtd\"");
+const char* commentOf(Type type) {
+    return type == Type::Pending ? "DOCTYPE RZ00100 SYST EM \"RZ00100.dtd\"" : "DOCTYPE RZ00102 SYSTEM \"RZ00102.dtd\"";
 }
 
 QString titleOf(Type type) {
@@ -32,29 +34,85 @@ bool isBlank(const QString& text) {
     return true;
 }
 
-// Collects the writer's text and hands it on as GBK in pieces, so a document of any size never
-// sits in memory whole. A character GBK lacks becomes a character reference; everything outside
-// the values is ASCII or GBK, so only values ever take that road.
-class GbkSink {
+// The document's bytes as they are made, handed on to out in pieces so that a document of any size
+// never sits in memory whole. Markup and plain ASCII values go in as they are; any other value
+// takes the XML writer's escaping and then GBK, a character GBK lacks becoming a character
+// reference. Such values (names, goods) recur row after row, so their bytes are kept.
+class DocumentBytes {
 public:
-    explicit GbkSink(QIODevice& out) : m_out(out) {}
-    QString* text() { return &m_text; }
+    explicit DocumentBytes(QIODevice& out) : m_out(out) { m_bytes.reserve(pieceSize + pieceSize / 4); }
+
+    void markup(QLatin1StringView ascii) { m_bytes.append(ascii.data(), ascii.size()); }
+
+    void startElement(QLatin1StringView name) {
+        m_bytes.append('<');
+        markup(name);
+        m_bytes.append('>');
+    }
+
+    void endElement(QLatin1StringView name) {
+        m_bytes.append("</", 2);
+        markup(name);
+        m_bytes.append('>');
+    }
+
+    void textElement(QLatin1StringView name, const QString& value) {
+        startElement(name);
+        text(value);
+        endElement(name);
+    }
+
+    void text(const QString& value) {
+        const QChar* chars = value.constData();
+        const qsizetype length = value.size();
+        for (qsizetype i = 0; i < length; ++i) {
+            if (!isPlain(chars[i].unicode())) {
+                appendEncoded(value);
+                return;
+            }
+        }
+        const qsizetype at = m_bytes.size();
+        m_bytes.resize(at + length);
+        char* bytes = m_bytes.data() + at;
+        for (qsizetype i = 0; i < length; ++i) bytes[i] = char(chars[i].unicode());
+    }
 
     void flushWhenFull() {
-        if (m_text.size() >= chunkSize) flush();
+        if (m_bytes.size() >= pieceSize) flush();
     }
 
     void flush() {
-        if (m_text.isEmpty()) return;
-        QByteArray bytes = gbk::encode(m_text);
-        // The encoder puts a substitute where GBK has no character; a round trip finds it.
-        if (gbk::decode(bytes) != m_text) bytes = withReferences(m_text);
-        if (m_out.write(bytes) != bytes.size()) throw WriteError(m_out.errorString());
-        m_text.clear();
+        if (m_bytes.isEmpty()) return;
+        if (m_out.write(m_bytes) != m_bytes.size()) throw WriteError(m_out.errorString());
+        // Keeps the buffer's room for the next piece.
+        m_bytes.resize(0);
     }
 
 private:
-    static constexpr qsizetype chunkSize = 1 << 16;
+    static constexpr qsizetype pieceSize = 1 << 16;
+    static constexpr qsizetype keptValues = 4096;
+
+    // ASCII that neither the markup nor the encoding changes.
+    static bool isPlain(char16_t c) { return c >= 0x20 && c < 0x7F && c != u'<' && c != u'>' && c != u'&' && c != u'"'; }
+
+    void appendEncoded(const QString& value) {
+        auto kept = m_encoded.constFind(value);
+        if (kept == m_encoded.constEnd()) {
+            if (m_encoded.size() >= keptValues) m_encoded.clear();
+            kept = m_encoded.insert(value, encoded(value));
+        }
+        m_bytes.append(*kept);
+    }
+
+    static QByteArray encoded(const QString& value) {
+        QString escaped;
+        QXmlStreamWriter xml(&escaped);
+        xml.writeCharacters(value);
+        QByteArray bytes = gbk::encode(escaped);
+        // The encoder puts a substitute where GBK has no character; a round trip finds it.
+        if (gbk::decode(bytes) != escaped) bytes = withReferences(escaped);
+        return bytes;
+    }
 
     static QByteArray withReferences(const QString& text) {
         QByteArray bytes;
@@ -78,103 +136,114 @@ private:
     }
 
     QIODevice& m_out;
-    QString m_text;
+    QByteArray m_bytes;
+    QHash<QString, QByteArray> m_encoded;
 };
 
 [[noreturn]] void readFailed(const QSqlQuery& query) {
     throw DbError(query.lastError().text());
 }
 
-// Columns of a selected invoice, in the order of the statement below.
-enum Column { RowId, Fpdm, Fphm, Nsdjh, Xfdjh, Kprq, Jhjje, Jhjse, Mw, Sy, Bb, Hzfw, Xfmc, Gfmc, Wphs, Macno, Rq };
+// Columns of a selected invoice, in the order of the statements below; a pending invoice's row
+// comes once for each of its goods lines (once with no line when it has none).
+enum Column {
+    RowId, Fpdm, Fphm, Nsdjh, Xfdjh, Kprq, Jhjje, Jhjse, Mw, Sy, Bb, Hzfw, Xfmc, Gfmc, Wphs, Macno, Rq,
+    GoodsLine, GoodsName, GoodsUnit, GoodsNum
+};
+
+// Every pending invoice takes its goods lines, not only the barcode ones: a line stored for any
+// invoice goes out with it, in the order the lines were stored. They come joined to the invoice
+// rather than asked for invoice by invoice. The goods table's columns are renamed in the join so a
+// query condition's bare column names still name the invoice's.
+QString selectStatement(Type type, const QString& filter) {
+    const QString invoiceColumns = QStringLiteral(
+        "SELECT dktemp.rowid, fpdm, fphm, nsdjh, xfdjh, kprq, jhjje, jhjse, mw, sy, '01' AS bb, hzfw, xfmc, gfmc, "
+        "wphs, macno, rq");
+    if (type != Type::Pending) return invoiceColumns + QStringLiteral(" FROM dktemp") + filter +
+                                      QStringLiteral(" ORDER BY dktemp.sy, dktemp.rowid");
+    return invoiceColumns +
+           QStringLiteral(", goods.line, goods.name, goods.unit, goods.number FROM dktemp LEFT JOIN "
+                          "(SELECT rowid AS line, fpdm AS invoiceCode, fphm AS invoiceNumber, GoodsName AS name, "
+                          "GoodsUnit AS unit, GoodsNum AS number FROM BarCodeInvDetail) AS goods "
+                          "ON goods.invoiceCode = dktemp.fpdm AND goods.invoiceNumber = dktemp.fphm") +
+           filter + QStringLiteral(" ORDER BY dktemp.sy, dktemp.rowid, goods.line");
+}
 
 class Writer {
 public:
-    Writer(Connection& data, Type type, GbkSink& sink) : m_type(type), m_xml(sink.text()), m_goods(data.database()) {}
+    Writer(Type type, DocumentBytes& bytes) : m_type(type), m_bytes(bytes) {}
 
     void writeHead(const Head& head, int rows) {
-        m_xml.writeStartElement(QStringLiteral("head"));
-        m_xml.writeTextElement(QStringLiteral("code"), typeCode(m_type));
-        m_xml.writeTextElement(QStringLiteral("title"), titleOf(m_type));
-        m_xml.writeTextElement(QStringLiteral("nsr"), head.taxId);
-        m_xml.writeTextElement(QStringLiteral("qymc"), head.enterpriseName);
-        m_xml.writeTextElement(QStringLiteral("scrq"), head.written.toString(QStringLiteral("yyyyMMdd")));
-        m_xml.writeTextElement(QStringLiteral("rows"), QString::number(rows));
-        m_xml.writeEndElement();
+        m_bytes.startElement("head"_L1);
+        m_bytes.textElement("code"_L1, typeCode(m_type));
+        m_bytes.textElement("title"_L1, titleOf(m_type));
+        m_bytes.textElement("nsr"_L1, head.taxId);
+        m_bytes.textElement("qymc"_L1, head.enterpriseName);
+        m_bytes.textElement("scrq"_L1, head.written.toString(QStringLiteral("yyyyMMdd")));
+        m_bytes.textElement("rows"_L1, QString::number(rows));
+        m_bytes.endElement("head"_L1);
     }
 
-    void writeRow(const QSqlQuery& invoice, int id) {
-        m_xml.writeStartElement(QStringLiteral("row"));
-        m_xml.writeAttribute(QStringLiteral("id"), QString::number(id));
-        text("dm", invoice.value(Fpdm));
-        text("hm", invoice.value(Fphm));
-        text("gf", invoice.value(Nsdjh));
-        text("xf", invoice.value(Xfdjh));
+    // Everything of the row up to its goods lines.
+    void startRow(const QSqlQuery& invoice, int id) {
+        m_bytes.markup("<row id=\""_L1);
+        m_bytes.text(QString::number(id));
+        m_bytes.markup("\">"_L1);
+        text("dm"_L1, invoice.value(Fpdm));
+        text("hm"_L1, invoice.value(Fphm));
+        text("gf"_L1, invoice.value(Nsdjh));
+        text("xf"_L1, invoice.value(Xfdjh));
         if (m_type == Type::Pending) {
-            element("kr", dateValue(invoice.value(Kprq)));
-            element("je", amountValue(invoice.value(Jhjje)));
-            element("se", amountValue(invoice.value(Jhjse)));
-            text("mw", invoice.value(Mw));
-            text("sy", invoice.value(Sy));
-            text("bb", invoice.value(Bb));
+            element("kr"_L1, dateValue(invoice.value(Kprq)));
+            element("je"_L1, amountValue(invoice.value(Jhjje)));
+            element("se"_L1, amountValue(invoice.value(Jhjse)));
+            text("mw"_L1, invoice.value(Mw));
+            text("sy"_L1, invoice.value(Sy));
+            text("bb"_L1, invoice.value(Bb));
             if (invoice.value(Hzfw).toString() == QLatin1String("Y")) {
-                text("hzfw", invoice.value(Hzfw));
-                text("xfmc", invoice.value(Xfmc));
-                text("gfmc", invoice.value(Gfmc));
-                text("wphs", invoice.value(Wphs));
+                text("hzfw"_L1, invoice.value(Hzfw));
+                text("xfmc"_L1, invoice.value(Xfmc));
+                text("gfmc"_L1, invoice.value(Gfmc));
+                text("wphs"_L1, invoice.value(Wphs));
             }
             const QVariant machine = invoice.value(Macno);
             if (!isBlank(machine.toString())) {
-                text("jqbh", machine);
-                element("mytx", QStringLiteral("02"));
+                text("jqbh"_L1, machine);
+                element("mytx"_L1, QStringLiteral("02"));
             }
-            writeGoodsLines(invoice.value(Fpdm), invoice.value(Fphm));
         } else {
-            element("kq", dateValue(invoice.value(Kprq)));
-            element("je", amountValue(invoice.value(Jhjje)));
-            element("se", amountValue(invoice.value(Jhjse)));
-            element("rq", dateValue(invoice.value(Rq)));
+            element("kq"_L1, dateValue(invoice.value(Kprq)));
+            element("je"_L1, amountValue(invoice.value(Jhjje)));
+            element("se"_L1, amountValue(invoice.value(Jhjse)));
+            element("rq"_L1, dateValue(invoice.value(Rq)));
         }
-        m_xml.writeEndElement();
     }
 
-    QXmlStreamWriter& xml() { return m_xml; }
+    // The goods line the invoice's row carries, if any.
+    void writeGoodsLine(const QSqlQuery& invoice) {
+        if (m_type != Type::Pending || invoice.isNull(GoodsLine)) return;
+        m_bytes.markup("<wpxx id=\""_L1);
+        m_bytes.text(QString::number(++m_line));
+        m_bytes.markup("\">"_L1);
+        // Goods texts go out as stored: an empty one stays empty.
+        element("wpmc"_L1, invoice.value(GoodsName).toString());
+        element("wpdw"_L1, invoice.value(GoodsUnit).toString());
+        element("wpsl"_L1, invoice.value(GoodsNum).toString());
+        m_bytes.endElement("wpxx"_L1);
+    }
+
+    void endRow() {
+        m_bytes.endElement("row"_L1);
+        m_line = 0;
+    }
 
 private:
-    void element(const char* name, const QString& value) { m_xml.writeTextElement(QLatin1String(name), value); }
-    void text(const char* name, const QVariant& stored) { element(name, textValue(stored)); }
-
-    // Every pending invoice is asked for its goods lines, not only the barcode ones: a line stored
-    // for any invoice goes out with it.
-    void writeGoodsLines(const QVariant& fpdm, const QVariant& fphm) {
-        if (!m_goodsPrepared) {
-            m_goods.setForwardOnly(true);
-            if (!m_goods.prepare(QStringLiteral("SELECT GoodsName, GoodsUnit, GoodsNum FROM BarCodeInvDetail "
-                                                "WHERE fpdm = ? AND fphm = ? ORDER BY rowid")))
-                readFailed(m_goods);
-            m_goodsPrepared = true;
-        }
-        m_goods.bindValue(0, fpdm);
-        m_goods.bindValue(1, fphm);
-        if (!m_goods.exec()) readFailed(m_goods);
-        int line = 0;
-        while (m_goods.next()) {
-            m_xml.writeStartElement(QStringLiteral("wpxx"));
-            m_xml.writeAttribute(QStringLiteral("id"), QString::number(++line));
-            // Goods texts go out as stored: an empty one stays empty.
-            element("wpmc", m_goods.value(0).toString());
-            element("wpdw", m_goods.value(1).toString());
-            element("wpsl", m_goods.value(2).toString());
-            m_xml.writeEndElement();
-        }
-        if (m_goods.lastError().isValid()) readFailed(m_goods);
-        m_goods.finish();
-    }
+    void element(QLatin1StringView name, const QString& value) { m_bytes.textElement(name, value); }
+    void text(QLatin1StringView name, const QVariant& stored) { element(name, textValue(stored)); }
 
     Type m_type;
-    QXmlStreamWriter m_xml;
-    QSqlQuery m_goods;
-    bool m_goodsPrepared = false;
+    DocumentBytes& m_bytes;
+    int m_line = 0;
 };
 
 }  // namespace
@@ -213,36 +282,37 @@ QString dateValue(const QVariant& stored) {
 QVector<qint64> write(Connection& data, const SqlCondition& where, Type type, const Head& head, QIODevice& out) {
     const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql;
     const int rows = data.scalar(QStringLiteral("SELECT count(*) FROM dktemp") + filter, where.values).toInt();
-    QSqlQuery invoices = data.exec(QStringLiteral("SELECT rowid, fpdm, fphm, nsdjh, xfdjh, kprq, jhjje, jhjse, mw, sy, "
-                                                  "'01' AS bb, hzfw, xfmc, gfmc, wphs, macno, rq FROM dktemp") +
-                                       filter + QStringLiteral(" ORDER BY sy, rowid"),
-                                   where.values);
+    QSqlQuery invoices = data.exec(selectStatement(type, filter), where.values);
 
-    GbkSink sink(out);
-    *sink.text() = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n");
-    Writer writer(data, type, sink);
-    QXmlStreamWriter& xml = writer.xml();
-    xml.writeComment(commentOf(type));
-    sink.text()->append(QLatin1Char('\n'));
-    xml.writeStartElement(QStringLiteral("body"));
+    DocumentBytes bytes(out);
+    bytes.markup("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<!--"_L1);
+    bytes.markup(QLatin1StringView(commentOf(type)));
+    bytes.markup("-->\n<body>"_L1);
+    Writer writer(type, bytes);
     writer.writeHead(head, rows);
-    xml.writeStartElement(QStringLiteral("data"));
+    bytes.startElement("data"_L1);
 
     QVector<qint64> written;
     written.reserve(rows);
-    while (invoices.next()) {
-        written.append(invoices.value(RowId).toLongLong());
-        writer.writeRow(invoices, int(written.size()));
-        sink.flushWhenFull();
+    bool more = invoices.next();
+    while (more) {
+        const qint64 rowId = invoices.value(RowId).toLongLong();
+        written.append(rowId);
+        writer.startRow(invoices, int(written.size()));
+        do {
+            writer.writeGoodsLine(invoices);
+            more = invoices.next();
+        } while (more && invoices.value(RowId).toLongLong() == rowId);
+        writer.endRow();
+        bytes.flushWhenFull();
     }
     if (invoices.lastError().isValid()) readFailed(invoices);
     // The head has promised a number of rows; a document that breaks the promise is not sent.
     if (written.size() != rows) throw DbError(QStringLiteral("发票在导出时发生了变化"));
 
-    xml.writeEndElement();
-    xml.writeEndElement();
-    sink.text()->append(QLatin1Char('\n'));
-    sink.flush();
+    bytes.endElement("data"_L1);
+    bytes.markup("</body>\n"_L1);
+    bytes.flush();
     return written;
 }
 
