@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 
 #include "clock.h"
 #include "connection.h"
@@ -49,26 +50,51 @@ QString inFolder(const QString& folder, const QString& name) {
 
 // Exported (ybs 1); a refused invoice counts one more submission. All the written invoices or none,
 // and exactly those: their rowids go to SQLite as one JSON array, so a large export is one statement.
-void markExported(Connection& data, const QVector<qint64>& rows) {
-    QByteArray ids;
-    ids.reserve(rows.size() * 8 + 2);
-    ids += '[';
-    for (const qint64 row : rows) {
-        if (ids.size() > 1) ids += ',';
-        ids += QByteArray::number(row);
+// The marks are made in a transaction that only commit() ends: they are made while the last of the
+// package is still being compressed, yet count only once the package (and for encrypted output the
+// encrypted file) is complete; whatever fails before that takes them back.
+class Marks {
+public:
+    Marks(Connection& data, const QVector<qint64>& rows) : m_data(data) {
+        QByteArray ids;
+        ids.reserve(rows.size() * 8 + 2);
+        ids += '[';
+        for (const qint64 row : rows) {
+            if (ids.size() > 1) ids += ',';
+            ids += QByteArray::number(row);
+        }
+        ids += ']';
+        m_data.beginTrans();
+        try {
+            QSqlQuery update(m_data.database());
+            if (!update.prepare(QStringLiteral("UPDATE dktemp SET ybs = 1, rzcs = CASE WHEN jg = '02' THEN "
+                                               "coalesce(rzcs, 0) + 1 ELSE rzcs END "
+                                               "WHERE rowid IN (SELECT value FROM json_each(?))")))
+                throw DbError(update.lastError().text());
+            update.bindValue(0, QString::fromLatin1(ids));
+            if (!update.exec()) throw DbError(update.lastError().text());
+            if (update.numRowsAffected() != rows.size()) throw DbError(QStringLiteral("发票在导出时发生了变化"));
+        } catch (...) {
+            m_data.rollbackTrans();
+            throw;
+        }
+        m_open = true;
     }
-    ids += ']';
-    inTransaction(data, [&] {
-        QSqlQuery update(data.database());
-        if (!update.prepare(QStringLiteral("UPDATE dktemp SET ybs = 1, rzcs = CASE WHEN jg = '02' THEN "
-                                           "coalesce(rzcs, 0) + 1 ELSE rzcs END "
-                                           "WHERE rowid IN (SELECT value FROM json_each(?))")))
-            throw DbError(update.lastError().text());
-        update.bindValue(0, QString::fromLatin1(ids));
-        if (!update.exec()) throw DbError(update.lastError().text());
-        if (update.numRowsAffected() != rows.size()) throw DbError(QStringLiteral("发票在导出时发生了变化"));
-    });
-}
+    ~Marks() {
+        if (m_open) m_data.rollbackTrans();
+    }
+    Marks(const Marks&) = delete;
+    Marks& operator=(const Marks&) = delete;
+
+    void commit() {
+        m_open = false;
+        m_data.commitTrans();
+    }
+
+private:
+    Connection& m_data;
+    bool m_open = false;
+};
 
 Result produce(exchangedoc::Type type, const SqlCondition& where, const Context& context, State& state) {
     state.failure.clear();
@@ -101,6 +127,8 @@ Result produce(exchangedoc::Type type, const SqlCondition& where, const Context&
         const QVector<qint64> written = exchangedoc::write(
             *context.data, where, type, {context.taxId, context.enterpriseName, moment.date()}, entry);
         made.add(package);
+        std::optional<Marks> marks;
+        if (pending) marks.emplace(*context.data, written);
         entry.finish();
 
         if (encrypted) {
@@ -111,7 +139,7 @@ Result produce(exchangedoc::Type type, const SqlCondition& where, const Context&
             if (!outcome.ok) throw ExportFailure(outcome.reason);
         }
         // Only a complete package counts as exported.
-        if (pending) markExported(*context.data, written);
+        if (marks) marks->commit();
 
         state.ExportFilePath = encrypted ? datFile : package;
         if (encrypted) state.leftPackage = package;

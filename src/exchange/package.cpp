@@ -21,10 +21,12 @@ QString zipErrorText(zip_error_t* error) {
     return QString::fromLocal8Bit(zip_error_strerror(error));
 }
 
-// Bytes gathered before they go to the deflating thread, and how many pieces may wait for it: the
-// writer is held back rather than the document piling up in memory when compressing falls behind.
+// Bytes gathered before they go to the deflating thread, and how many pieces may wait for it. Writing
+// the document is faster than compressing it: the writer may run up to 16 MB ahead, so it is done,
+// and free for the rest of the export, well before the last bytes are compressed; beyond that it is
+// held back rather than the document piling up in memory.
 constexpr qsizetype pieceSize = 256 * 1024;
-constexpr size_t waitingPieces = 8;
+constexpr size_t waitingPieces = 64;
 
 // What a ZIP reader sees in the local header of an entry deflated at the highest level
 // (general-purpose bits 1-2 set to "maximum"), and the version a reader needs for deflate.
