@@ -93,7 +93,9 @@ private:
     static constexpr qsizetype keptValues = 4096;
 
     // ASCII that neither the markup nor the encoding changes.
-    static bool isPlain(char16_t c) { return c >= 0x20 && c < 0x7F && c != u'<' && c != u'>' && c != u'&' && c != u'"'; }
+    static bool isPlain(char16_t c) {
+        return c >= 0x20 && c < 0x7F && c != u'<' && c != u'>' && c != u'&' && c != u'"';
+    }
 
     void appendEncoded(const QString& value) {
         auto kept = m_encoded.constFind(value);
@@ -147,8 +149,27 @@ private:
 // Columns of a selected invoice, in the order of the statements below; a pending invoice's row
 // comes once for each of its goods lines (once with no line when it has none).
 enum Column {
-    RowId, Fpdm, Fphm, Nsdjh, Xfdjh, Kprq, Jhjje, Jhjse, Mw, Sy, Bb, Hzfw, Xfmc, Gfmc, Wphs, Macno, Rq,
-    GoodsLine, GoodsName, GoodsUnit, GoodsNum
+    RowId,
+    Fpdm,
+    Fphm,
+    Nsdjh,
+    Xfdjh,
+    Kprq,
+    Jhjje,
+    Jhjse,
+    Mw,
+    Sy,
+    Bb,
+    Hzfw,
+    Xfmc,
+    Gfmc,
+    Wphs,
+    Macno,
+    Rq,
+    GoodsLine,
+    GoodsName,
+    GoodsUnit,
+    GoodsNum
 };
 
 // Every pending invoice takes its goods lines, not only the barcode ones: a line stored for any
@@ -159,13 +180,15 @@ QString selectStatement(Type type, const QString& filter) {
     const QString invoiceColumns = QStringLiteral(
         "SELECT dktemp.rowid, fpdm, fphm, nsdjh, xfdjh, kprq, jhjje, jhjse, mw, sy, '01' AS bb, hzfw, xfmc, gfmc, "
         "wphs, macno, rq");
-    if (type != Type::Pending) return invoiceColumns + QStringLiteral(" FROM dktemp") + filter +
-                                      QStringLiteral(" ORDER BY dktemp.sy, dktemp.rowid");
+    if (type != Type::Pending)
+        return invoiceColumns + QStringLiteral(" FROM dktemp") + filter +
+               QStringLiteral(" ORDER BY dktemp.sy, dktemp.rowid");
     return invoiceColumns +
-           QStringLiteral(", goods.line, goods.name, goods.unit, goods.number FROM dktemp LEFT JOIN "
-                          "(SELECT rowid AS line, fpdm AS invoiceCode, fphm AS invoiceNumber, GoodsName AS name, "
-                          "GoodsUnit AS unit, GoodsNum AS number FROM BarCodeInvDetail) AS goods "
-                          "ON goods.invoiceCode = dktemp.fpdm AND goods.invoiceNumber = dktemp.fphm") +
+           QStringLiteral(
+               ", goods.line, goods.name, goods.unit, goods.number FROM dktemp LEFT JOIN "
+               "(SELECT rowid AS line, fpdm AS invoiceCode, fphm AS invoiceNumber, GoodsName AS name, "
+               "GoodsUnit AS unit, GoodsNum AS number FROM BarCodeInvDetail) AS goods "
+               "ON goods.invoiceCode = dktemp.fpdm AND goods.invoiceNumber = dktemp.fphm") +
            filter + QStringLiteral(" ORDER BY dktemp.sy, dktemp.rowid, goods.line");
 }
 

@@ -155,53 +155,54 @@ struct DeflatedSource {
 zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
     auto& source = *static_cast<DeflatedSource*>(state);
     switch (command) {
-    case ZIP_SOURCE_OPEN:
-        source.position = 0;
-        return 0;
-    case ZIP_SOURCE_READ: {
-        const qsizetype n = qMin(qsizetype(length), source.length - source.position);
-        std::memcpy(data, source.bytes->constData() + source.position, size_t(n));
-        source.position += n;
-        return n;
-    }
-    case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_FREE:
-        return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source.error);
-        if (!stat) return -1;
-        zip_stat_init(stat);
-        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
-                      ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
-        stat->size = source.size;
-        stat->comp_size = zip_uint64_t(source.length);
-        stat->comp_method = ZIP_CM_DEFLATE;
-        stat->encryption_method = ZIP_EM_NONE;
-        stat->crc = source.crc;
-        stat->mtime = source.written;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
-        auto* attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, length, &source.error);
-        if (!attributes) return -1;
-        attributes->valid = ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_VERSION_NEEDED |
-                            ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES |
-                            ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
-        attributes->host_system = ZIP_OPSYS_UNIX;
-        attributes->version_needed = deflateVersionNeeded;
-        attributes->external_file_attributes = regularFileAttributes;
-        attributes->general_purpose_bit_flags = maximumDeflateFlag;
-        attributes->general_purpose_bit_mask = deflateLevelBits;
-        return sizeof(zip_file_attributes_t);
-    }
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&source.error, data, length);
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
-    default:
-        zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+        case ZIP_SOURCE_OPEN:
+            source.position = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const qsizetype n = qMin(qsizetype(length), source.length - source.position);
+            std::memcpy(data, source.bytes->constData() + source.position, size_t(n));
+            source.position += n;
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source.error);
+            if (!stat) return -1;
+            zip_stat_init(stat);
+            stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                          ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+            stat->size = source.size;
+            stat->comp_size = zip_uint64_t(source.length);
+            stat->comp_method = ZIP_CM_DEFLATE;
+            stat->encryption_method = ZIP_EM_NONE;
+            stat->crc = source.crc;
+            stat->mtime = source.written;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+            auto* attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, length, &source.error);
+            if (!attributes) return -1;
+            attributes->valid = ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_VERSION_NEEDED |
+                                ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES |
+                                ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+            attributes->host_system = ZIP_OPSYS_UNIX;
+            attributes->version_needed = deflateVersionNeeded;
+            attributes->external_file_attributes = regularFileAttributes;
+            attributes->general_purpose_bit_flags = maximumDeflateFlag;
+            attributes->general_purpose_bit_mask = deflateLevelBits;
+            return sizeof(zip_file_attributes_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&source.error, data, length);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES,
+                                                  -1);
+        default:
+            zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
     }
 }
 
@@ -264,7 +265,8 @@ void EntryWriter::finish() {
         zip_discard(archive);
         throw PackError(text);
     };
-    DeflatedSource state{&deflater->compressed, deflater->used, quint32(deflater->crc), deflater->size, std::time(nullptr)};
+    DeflatedSource state{&deflater->compressed, deflater->used, quint32(deflater->crc), deflater->size,
+                         std::time(nullptr)};
     zip_error_init(&state.error);
     zip_source_t* source = zip_source_function(archive, deflatedSource, &state);
     if (!source) fail(zip_get_error(archive));

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include "clock.h"
@@ -156,6 +157,41 @@ TEST(ExportRun, PendingExportMarksTheWrittenInvoicesAndLogs) {
     EXPECT_EQ(messages.last().text, QStringLiteral("导出成功"));
     EXPECT_EQ(messages.last().icon, MsgIcon::Information);
     EXPECT_EQ(e.dm->dd_dktemp3->text(QStringLiteral("ybs")), QStringLiteral("1")) << "the grid shows the marks";
+}
+
+// The query window's condition names the invoice's columns bare, though the goods lines come
+// joined to the invoices: it selects the invoice, and the invoice takes its own lines, in the order
+// they were stored, and no other invoice's.
+TEST(ExportRun, QueryConditionSelectsInvoicesWithTheirGoodsLines) {
+    Enterprise e;
+    ASSERT_TRUE(e.ready);
+    const auto addLine = [&](const char* fphm, const QString& name, const QString& unit, const QString& number) {
+        e.data().exec(QStringLiteral("INSERT INTO BarCodeInvDetail (fpdm, fphm, GoodsName, GoodsUnit, GoodsNum) "
+                                     "VALUES ('1100094140', ?, ?, ?, ?)"),
+                      {QLatin1String(fphm), name, unit, number});
+    };
+    addLine("000103A1", QStringLiteral("他票"), QStringLiteral("件"), QStringLiteral("1"));
+    addLine("000102A1", QStringLiteral("钢材"), QStringLiteral("吨"), QStringLiteral("1.5"));
+    addLine("000102A1", QStringLiteral("螺钉"), QStringLiteral("个"), QStringLiteral("100"));
+    e.selection.queryCondition = SqlCondition{QStringLiteral("fpdm = ? AND fphm = ?"),
+                                              {QStringLiteral("1100094140"), QStringLiteral("000102A1")}};
+    e.messages.answerPath(e.out.path());
+    ASSERT_EQ(exportrun::MakeXml(e.openSelection(exportselection::Mode::Pending).where(), exportrun::Context::of(*e.dm),
+                                 e.state),
+              exportrun::Written)
+        << e.state.failure.toStdString();
+
+    QStringDecoder fromGbk("GBK");
+    const QString document = fromGbk(readPackage(e.state.ExportFilePath).bytes);
+    EXPECT_TRUE(document.contains(QStringLiteral("<rows>1</rows>"))) << document.toStdString();
+    EXPECT_EQ(document.count(QStringLiteral("<row ")), 1);
+    EXPECT_TRUE(document.contains(QStringLiteral("<hm>000102A1</hm>")));
+    EXPECT_TRUE(document.contains(
+        QStringLiteral("<wpxx id=\"1\"><wpmc>钢材</wpmc><wpdw>吨</wpdw><wpsl>1.5</wpsl></wpxx>"
+                       "<wpxx id=\"2\"><wpmc>螺钉</wpmc><wpdw>个</wpdw><wpsl>100</wpsl></wpxx></row>")))
+        << document.toStdString();
+    EXPECT_FALSE(document.contains(QStringLiteral("他票")));
+    EXPECT_EQ(e.marks(), QStringLiteral("A1:1:0 A1:0:1 A1:0:0 A1:3:0"));
 }
 
 TEST(ExportRun, FailedExportMarksNothingAndLeavesNoFile) {

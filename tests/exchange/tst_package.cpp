@@ -1,0 +1,79 @@
+// The package written while its document is: whatever the sizes of the writes, and however far the
+// writer runs ahead of the compressing thread, the entry holds the bytes written, in order, as the
+// one deflated entry at the highest level; a package given up on or not completed leaves no file.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "package.h"
+#include "packagereader.h"
+
+namespace {
+
+// Text that deflate has real work on: numbered lines with a varying tail.
+QByteArray documentOf(qsizetype size) {
+    QByteArray bytes;
+    bytes.reserve(size + 64);
+    for (quint32 n = 0; bytes.size() < size; ++n)
+        bytes += "<row id=\"" + QByteArray::number(n) + "\">" + QByteArray::number(n * 2654435761u, 36) + "</row>";
+    bytes.truncate(size);
+    return bytes;
+}
+
+TEST(PackageEntry, HoldsEveryByteWrittenWhateverTheWrites) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        qsizetype size;
+        qsizetype write;  // bytes per write
+    } cases[] = {
+        {"empty", 0, 1},
+        {"one byte", 1, 1},
+        {"small writes", 300 * 1024 + 7, 1},
+        // More than the writer may run ahead of the compressing thread, in uneven writes.
+        {"beyond the backlog", 20 * 1024 * 1024 + 13, 100003},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray document = documentOf(c.size);
+        const QString zip = dir.filePath(QStringLiteral("RZ.zip"));
+        {
+            package::EntryWriter entry(zip, QStringLiteral("RZ.xml"));
+            for (qsizetype at = 0; at < document.size(); at += c.write) {
+                const QByteArray piece = document.mid(at, c.write);
+                ASSERT_EQ(entry.write(piece), piece.size());
+            }
+            entry.finish();
+        }
+        const PackageContents package = readPackage(zip);
+        ASSERT_TRUE(package.opened);
+        EXPECT_EQ(package.entries, 1);
+        EXPECT_EQ(package.name, QStringLiteral("RZ.xml"));
+        EXPECT_EQ(package.method, ZIP_CM_DEFLATE);
+        EXPECT_EQ(package.flags & 0x6, 0x2) << "deflate at its highest level";
+        EXPECT_TRUE(package.bytes == document) << "entry of " << package.bytes.size() << " bytes";
+    }
+}
+
+TEST(PackageEntry, NoFileUnlessTheEntryIsFinished) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString zip = dir.filePath(QStringLiteral("RZ.zip"));
+    {
+        package::EntryWriter entry(zip, QStringLiteral("RZ.xml"));
+        entry.write(documentOf(5 * 1024 * 1024));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+    // A folder that is gone by the time the package is written.
+    const QString gone = dir.filePath(QStringLiteral("gone/RZ.zip"));
+    package::EntryWriter entry(gone, QStringLiteral("RZ.xml"));
+    entry.write(documentOf(1024));
+    EXPECT_THROW(entry.finish(), package::PackError);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+}  // namespace
