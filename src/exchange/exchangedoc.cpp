@@ -172,24 +172,38 @@ enum Column {
     GoodsNum
 };
 
-// Every pending invoice takes its goods lines, not only the barcode ones: a line stored for any
-// invoice goes out with it, in the order the lines were stored. They come joined to the invoice
-// rather than asked for invoice by invoice. The goods table's columns are renamed in the join so a
-// query condition's bare column names still name the invoice's.
-QString selectStatement(Type type, const QString& filter) {
+// The selected invoices' rowids in document order: by index key, then as stored. Only these keys
+// are sorted; the invoices themselves are then read a batch at a time in that order, so the first of
+// the document is out (and being compressed) long before the last invoice has been read.
+QVector<qint64> selectedInvoices(Connection& data, const SqlCondition& where) {
+    const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql;
+    QSqlQuery selected = data.exec(
+        QStringLiteral("SELECT rowid FROM dktemp") + filter + QStringLiteral(" ORDER BY sy, rowid"), where.values);
+    QVector<qint64> rows;
+    while (selected.next()) rows.append(selected.value(0).toLongLong());
+    if (selected.lastError().isValid()) readFailed(selected);
+    return rows;
+}
+
+constexpr qsizetype batchSize = 4096;
+
+// A batch of invoices by their rowids, in the order given. Every pending invoice takes its goods
+// lines, not only the barcode ones: a line stored for any invoice goes out with it, in the order the
+// lines were stored. The goods table's columns are renamed in the join so that the invoice's bare
+// column names stay the invoice's.
+QString batchStatement(Type type) {
     const QString invoiceColumns = QStringLiteral(
         "SELECT dktemp.rowid, fpdm, fphm, nsdjh, xfdjh, kprq, jhjje, jhjse, mw, sy, '01' AS bb, hzfw, xfmc, gfmc, "
         "wphs, macno, rq");
-    if (type != Type::Pending)
-        return invoiceColumns + QStringLiteral(" FROM dktemp") + filter +
-               QStringLiteral(" ORDER BY dktemp.sy, dktemp.rowid");
-    return invoiceColumns +
+    const QString invoices =
+        QStringLiteral(" FROM json_each(?) AS selected JOIN dktemp ON dktemp.rowid = selected.value");
+    if (type != Type::Pending) return invoiceColumns + invoices + QStringLiteral(" ORDER BY selected.key");
+    return invoiceColumns + QStringLiteral(", goods.line, goods.name, goods.unit, goods.number") + invoices +
            QStringLiteral(
-               ", goods.line, goods.name, goods.unit, goods.number FROM dktemp LEFT JOIN "
-               "(SELECT rowid AS line, fpdm AS invoiceCode, fphm AS invoiceNumber, GoodsName AS name, "
+               " LEFT JOIN (SELECT rowid AS line, fpdm AS invoiceCode, fphm AS invoiceNumber, GoodsName AS name, "
                "GoodsUnit AS unit, GoodsNum AS number FROM BarCodeInvDetail) AS goods "
-               "ON goods.invoiceCode = dktemp.fpdm AND goods.invoiceNumber = dktemp.fphm") +
-           filter + QStringLiteral(" ORDER BY dktemp.sy, dktemp.rowid, goods.line");
+               "ON goods.invoiceCode = dktemp.fpdm AND goods.invoiceNumber = dktemp.fphm "
+               "ORDER BY selected.key, goods.line");
 }
 
 class Writer {
@@ -302,36 +316,54 @@ QString dateValue(const QVariant& stored) {
     return moment.isValid() ? moment.toString(QStringLiteral("yyyyMMdd")) : QStringLiteral("20000101");
 }
 
+QString rowIdArray(const QVector<qint64>& rows) {
+    QByteArray ids;
+    ids.reserve(rows.size() * 8 + 2);
+    ids += '[';
+    for (const qint64 row : rows) {
+        if (ids.size() > 1) ids += ',';
+        ids += QByteArray::number(row);
+    }
+    ids += ']';
+    return QString::fromLatin1(ids);
+}
+
 QVector<qint64> write(Connection& data, const SqlCondition& where, Type type, const Head& head, QIODevice& out) {
-    const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql;
-    const int rows = data.scalar(QStringLiteral("SELECT count(*) FROM dktemp") + filter, where.values).toInt();
-    QSqlQuery invoices = data.exec(selectStatement(type, filter), where.values);
+    const QVector<qint64> selected = selectedInvoices(data, where);
 
     DocumentBytes bytes(out);
     bytes.markup("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<!--"_L1);
     bytes.markup(QLatin1StringView(commentOf(type)));
     bytes.markup("-->\n<body>"_L1);
     Writer writer(type, bytes);
-    writer.writeHead(head, rows);
+    writer.writeHead(head, int(selected.size()));
     bytes.startElement("data"_L1);
 
+    QSqlQuery invoices(data.database());
+    invoices.setForwardOnly(true);
+    if (!invoices.prepare(batchStatement(type))) readFailed(invoices);
     QVector<qint64> written;
-    written.reserve(rows);
-    bool more = invoices.next();
-    while (more) {
-        const qint64 rowId = invoices.value(RowId).toLongLong();
-        written.append(rowId);
-        writer.startRow(invoices, int(written.size()));
-        do {
-            writer.writeGoodsLine(invoices);
-            more = invoices.next();
-        } while (more && invoices.value(RowId).toLongLong() == rowId);
-        writer.endRow();
-        bytes.flushWhenFull();
+    written.reserve(selected.size());
+    for (qsizetype first = 0; first < selected.size(); first += batchSize) {
+        invoices.bindValue(0, rowIdArray(selected.mid(first, batchSize)));
+        if (!invoices.exec()) readFailed(invoices);
+        bool more = invoices.next();
+        while (more) {
+            const qint64 rowId = invoices.value(RowId).toLongLong();
+            written.append(rowId);
+            writer.startRow(invoices, int(written.size()));
+            do {
+                writer.writeGoodsLine(invoices);
+                more = invoices.next();
+            } while (more && invoices.value(RowId).toLongLong() == rowId);
+            writer.endRow();
+            bytes.flushWhenFull();
+        }
+        if (invoices.lastError().isValid()) readFailed(invoices);
+        invoices.finish();
     }
-    if (invoices.lastError().isValid()) readFailed(invoices);
-    // The head has promised a number of rows; a document that breaks the promise is not sent.
-    if (written.size() != rows) throw DbError(QStringLiteral("发票在导出时发生了变化"));
+    // The head has promised these invoices; a document that breaks the promise is not sent.
+    if (written != selected) throw DbError(QStringLiteral("发票在导出时发生了变化"));
 
     bytes.endElement("data"_L1);
     bytes.markup("</body>\n"_L1);

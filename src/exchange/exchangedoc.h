@@ -42,6 +42,9 @@ QString baseName(Type type, const QString& taxId, const QDateTime& moment);
 // WriteError when out refuses the bytes.
 QVector<qint64> write(Connection& data, const SqlCondition& where, Type type, const Head& head, QIODevice& out);
 
+// Rowids as one JSON array: the form in which one statement takes any number of them (json_each).
+QString rowIdArray(const QVector<qint64>& rows);
+
 // The values as the documents carry them.
 QString textValue(const QVariant& stored);    // "null" for an empty text
 QString amountValue(const QVariant& stored);  // "0.00"

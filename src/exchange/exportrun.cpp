@@ -56,14 +56,6 @@ QString inFolder(const QString& folder, const QString& name) {
 class Marks {
 public:
     Marks(Connection& data, const QVector<qint64>& rows) : m_data(data) {
-        QByteArray ids;
-        ids.reserve(rows.size() * 8 + 2);
-        ids += '[';
-        for (const qint64 row : rows) {
-            if (ids.size() > 1) ids += ',';
-            ids += QByteArray::number(row);
-        }
-        ids += ']';
         m_data.beginTrans();
         try {
             QSqlQuery update(m_data.database());
@@ -71,7 +63,7 @@ public:
                                                "coalesce(rzcs, 0) + 1 ELSE rzcs END "
                                                "WHERE rowid IN (SELECT value FROM json_each(?))")))
                 throw DbError(update.lastError().text());
-            update.bindValue(0, QString::fromLatin1(ids));
+            update.bindValue(0, exchangedoc::rowIdArray(rows));
             if (!update.exec()) throw DbError(update.lastError().text());
             if (update.numRowsAffected() != rows.size()) throw DbError(QStringLiteral("发票在导出时发生了变化"));
         } catch (...) {

@@ -157,7 +157,8 @@ TEST(ExchangeDocValues, StoredValuesInTheDocumentsForms) {
 // A document far longer than the writer's pieces, read back as the authority's reader reads it: by
 // position. A character GBK lacks late in the document comes back as written.
 TEST_F(DocumentFixture, LongDocumentReadsBackByPosition) {
-    const int invoices = 1200;
+    // More invoices than one batch of the reader, goods lines on either side of a batch's end.
+    const int invoices = 9000;
     data.exec(
         QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
@@ -167,6 +168,11 @@ TEST_F(DocumentFixture, LongDocumentReadsBackByPosition) {
             "CASE WHEN i % 3 = 0 THEN 'Y' END, '销方' || i, CASE WHEN i = 1190 THEN '购方😀' ELSE '购方' END, '1', "
             "CASE WHEN i % 5 = 0 THEN 'JQ' || i END, '2026-12-15 00:00:00' FROM n"),
         {invoices});
+    data.exec(
+        QStringLiteral("WITH line(k) AS (VALUES (1), (2)) INSERT INTO BarCodeInvDetail (fpdm, fphm, GoodsName, "
+                       "GoodsUnit, GoodsNum) SELECT '1100094140', printf('%08d', i), '货' || i, '件', k "
+                       "FROM (SELECT value AS i FROM json_each('[1000, 4096, 4097, 8192]')), line"));
+    const QList<int> withGoods{1000, 4096, 4097, 8192};
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
@@ -192,8 +198,16 @@ TEST_F(DocumentFixture, LongDocumentReadsBackByPosition) {
         ++row;
         EXPECT_EQ(reader.attributes().value(QLatin1String("id")), QString::number(row));
         QStringList children;
-        while (reader.readNextStartElement())
-            children << reader.name().toString() + QLatin1Char('=') + reader.readElementText();
+        while (reader.readNextStartElement()) {
+            QString child = reader.name().toString() + QLatin1Char('=');
+            if (reader.name() == QLatin1String("wpxx")) {
+                child += reader.attributes().value(QLatin1String("id"));
+                while (reader.readNextStartElement()) child += QLatin1Char(',') + reader.readElementText();
+            } else {
+                child += reader.readElementText();
+            }
+            children << child;
+        }
         ASSERT_GE(children.size(), 10);
         EXPECT_EQ(children.at(1), QStringLiteral("hm=%1").arg(row, 8, 10, QLatin1Char('0')));
         EXPECT_EQ(children.at(9), QStringLiteral("bb=01"));
@@ -206,6 +220,11 @@ TEST_F(DocumentFixture, LongDocumentReadsBackByPosition) {
         if (row % 5 == 0) {
             EXPECT_EQ(children.at(next), QStringLiteral("jqbh=JQ%1").arg(row));
             EXPECT_EQ(children.at(next + 1), QStringLiteral("mytx=02"));
+            next += 2;
+        }
+        if (withGoods.contains(row)) {
+            EXPECT_EQ(children.mid(next), QStringList({QStringLiteral("wpxx=1,货%1,件,1").arg(row),
+                                                       QStringLiteral("wpxx=2,货%1,件,2").arg(row)}));
             next += 2;
         }
         EXPECT_EQ(children.size(), next) << "row " << row;
