@@ -38,8 +38,8 @@ constexpr zip_uint32_t regularFileAttributes = (0100644u) << 16;
 
 }  // namespace
 
-// Deflates, on its own thread, the pieces handed to it (raw deflate, level 9, as zlib's own defaults
-// have it), keeping the compressed entry, its CRC and its size for the package.
+// Deflates, on its own thread, the pieces handed to it (raw deflate at level 9 with zlib's default
+// window and memory), keeping the compressed entry, its CRC and its size for the package.
 struct EntryWriter::Deflater {
     Deflater() {
         if (deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
