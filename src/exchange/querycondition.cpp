@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 
+#include "codesearch.h"
 #include "connection.h"
 
 namespace query {
@@ -75,15 +76,24 @@ SqlCondition indexRangeCondition(const IndexBound& from, const IndexBound& to) {
     return {QStringLiteral("substr(sy, 1, 10) >= ? AND substr(sy, 1, 10) <= ?"), {lower, upper}};
 }
 
-SqlCondition filterCondition(const Filters& f) {
+TextLookup textLookupOf(Connection& conn) {
+    return codesearch::isInstalled(conn) ? TextLookup::Indexed : TextLookup::EveryRow;
+}
+
+SqlCondition filterCondition(const Filters& f, TextLookup lookup) {
+    // The index only narrows the rows; the comparison itself stays the one that decides.
+    const auto codeContains = [lookup](const char* column, const QString& text) {
+        const SqlCondition literal = containsCondition(column, text);
+        return lookup == TextLookup::Indexed ? codesearch::candidates(column, text) && literal : literal;
+    };
     SqlCondition c;
     if (f.issueDate) c = c && dayRangeCondition("kprq", *f.issueDate);
     if (f.entryDate) c = c && dayRangeCondition("rzrq", *f.entryDate);
     if (f.indexKey) c = c && indexRangeCondition(f.indexKey->first, f.indexKey->second);
     if (f.copyTaxDate) c = c && dayRangeCondition("csrq", *f.copyTaxDate);
-    if (f.number) c = c && containsCondition("fphm", *f.number);
+    if (f.number) c = c && codeContains("fphm", *f.number);
     if (f.sellerId) c = c && containsCondition("xfdjh", *f.sellerId);
-    if (f.code) c = c && containsCondition("fpdm", *f.code);
+    if (f.code) c = c && codeContains("fpdm", *f.code);
     return c;
 }
 

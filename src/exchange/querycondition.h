@@ -50,9 +50,15 @@ enum class ResultClass {
 // The class's result code; empty for All.
 QString resultCodeOf(ResultClass resultClass);
 
+// How the number and code filters find their rows: by comparing every invoice, or through the
+// data file's search indexes (codesearch.h) first. The rows are the same either way.
+enum class TextLookup { EveryRow, Indexed };
+// The lookup a data file allows. Throws DbError.
+TextLookup textLookupOf(Connection& conn);
+
 // The filters in the window's fixed order: issue date, entry date, index key, copy-tax date, number,
 // seller id, code. Empty when every filter is ticked "所有".
-SqlCondition filterCondition(const Filters& filters);
+SqlCondition filterCondition(const Filters& filters, TextLookup lookup = TextLookup::EveryRow);
 SqlCondition classCondition(ResultClass resultClass);
 
 // Pieces shared with the statistics window.

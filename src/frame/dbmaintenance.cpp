@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <cstdio>
 
+#include "codesearch.h"
 #include "connection.h"
 #include "messageservice.h"
 #include "monthstatistics.h"
@@ -250,6 +251,7 @@ void upgradeDataFile(const QString& file) {
     upgradeDateIndexes(file);
     markCurrent(file);
     addMonthTotals(file);
+    addCodeSearch(file);
 }
 
 void addMonthTotals(const QString& file) {
@@ -259,6 +261,17 @@ void addMonthTotals(const QString& file) {
         if (!MonthStatistics::hasTotals(conn)) MonthStatistics::installTotals(conn);
     } catch (const DbError&) {
         // The totals only make the statistics faster: without them they are recounted.
+    }
+    conn.close();
+}
+
+void addCodeSearch(const QString& file) {
+    Connection conn(QStringLiteral("con_Updata_DataBase"));
+    if (!conn.open(file)) return;
+    try {
+        if (!codesearch::isInstalled(conn)) codesearch::install(conn);
+    } catch (const DbError&) {
+        // The indexes only make searches faster: without them the rows are compared one by one.
     }
     conn.close();
 }

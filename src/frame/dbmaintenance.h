@@ -38,6 +38,9 @@ void upgradeDataFile(const QString& file);
 // (their presence is the mark: the numbering of user_version stays with the column and key
 // upgrades). Silent on failure.
 void addMonthTotals(const QString& file);
+// The code and number search indexes (codesearch.h), added to a file that lacks them or part of
+// them, checked by name like the running totals. Silent on failure.
+void addCodeSearch(const QString& file);
 
 // Adds the settings columns an older system database lacks (open connection on Mfcqv.dll).
 // Throws DbError when a statement fails.
