@@ -10,6 +10,7 @@
 
 #include "connection.h"
 #include "dataset.h"
+#include "dbmaintenance.h"
 #include "excelexport.h"
 #include "querylist.h"
 #include "querysort.h"
@@ -37,6 +38,10 @@ struct Fixture {
                 "'2027-01-01 00:00:00', NULL, printf('1101011%08d', i % 5000), '110101123456789', "
                 "printf('%084d', i), '1', '01' FROM n"),
             {n});
+        // As the sign-in leaves the file: upgraded, with its running totals and search indexes.
+        conn.close();
+        dbmaintenance::upgradeDataFile(path);
+        conn.open(path);
     }
     QTemporaryDir dir;
     QString path;
@@ -60,7 +65,8 @@ void FilterAndShow(benchmark::State& state, query::Filters filters) {
     Fixture& f = fixture(int(state.range(0)));
     DataSet invoices(QStringLiteral("dd_dktemp"), &f.conn);
     query::QueryList list;
-    list.runQuery(filters);
+    // As the query button runs it: through the search indexes when the file keeps them.
+    list.runQuery(filters, query::textLookupOf(f.conn));
     for (auto _ : state) {
         list.show(invoices);
         for (int i = 0; i < screenRows && !invoices.eof(); ++i, invoices.next())
@@ -79,16 +85,16 @@ void SumFamt(benchmark::State& state) {
     Fixture& f = fixture(int(state.range(0)));
     query::QueryList list;
     list.runQuery({});
-    for (auto _ : state) benchmark::DoNotOptimize(query::totalsOf(f.conn, list.listCondition()));
+    for (auto _ : state) benchmark::DoNotOptimize(query::totalsOf(f.conn, list));
 }
 BENCHMARK(SumFamt)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void SumFamtOfAClass(benchmark::State& state) {
     Fixture& f = fixture(int(state.range(0)));
     query::QueryList list;
-    list.runQuery({.code = QStringLiteral("00000001")});
+    list.runQuery({.code = QStringLiteral("00000001")}, query::textLookupOf(f.conn));
     list.setResultClass(query::ResultClass::Awaiting);
-    for (auto _ : state) benchmark::DoNotOptimize(query::totalsOf(f.conn, list.listCondition()));
+    for (auto _ : state) benchmark::DoNotOptimize(query::totalsOf(f.conn, list));
 }
 BENCHMARK(SumFamtOfAClass)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

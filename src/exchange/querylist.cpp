@@ -6,6 +6,7 @@
 #include "dataset.h"
 #include "messageservice.h"
 #include "money.h"
+#include "monthstatistics.h"
 
 namespace query {
 
@@ -13,8 +14,8 @@ namespace {
 const QString hideCaption = QStringLiteral("查询统计");
 }
 
-void QueryList::runQuery(const Filters& filters) {
-    m_filters = filterCondition(filters);
+void QueryList::runQuery(const Filters& filters, TextLookup lookup) {
+    m_filters = filterCondition(filters, lookup);
     m_hidden.clear();
 }
 
@@ -57,16 +58,42 @@ QString Totals::taxText() const {
     return money::formatFen(taxFen);
 }
 
-Totals totalsOf(Connection& conn, const SqlCondition& list) {
+namespace {
+
+Totals countedOver(Connection& conn, const SqlCondition& rows) {
     QString sql = QStringLiteral("SELECT count(*), total(jhjje), total(jhjse) FROM dktemp");
-    if (!list.isEmpty()) sql += QStringLiteral(" WHERE (%1)").arg(list.sql);
-    QSqlQuery q = conn.exec(sql, list.values);
+    if (!rows.isEmpty()) sql += QStringLiteral(" WHERE (%1)").arg(rows.sql);
+    QSqlQuery q = conn.exec(sql, rows.values);
     Totals t;
     if (!q.next()) return t;
     t.count = q.value(0).toInt();
     t.amountFen = money::fenOfYuan(q.value(1).toDouble());
     t.taxFen = money::fenOfYuan(q.value(2).toDouble());
     return t;
+}
+
+// The running totals keep, in fen, every row that has an entry date, grouped by it and by the
+// result code; the few rows without an entry date are counted here. A sum of a million rows
+// becomes one of a few thousand groups.
+Totals fromRunningTotals(Connection& conn, ResultClass resultClass) {
+    const SqlCondition ofClass = classCondition(resultClass);
+    QString sql = QStringLiteral("SELECT sum(n), sum(jhjje), sum(jhjse) FROM dktemp_totals");
+    if (!ofClass.isEmpty()) sql += QStringLiteral(" WHERE ") + ofClass.sql;
+    QSqlQuery q = conn.exec(sql, ofClass.values);
+    Totals t = countedOver(conn, SqlCondition{QStringLiteral("rzrq IS NULL"), {}} && ofClass);
+    if (!q.next()) return t;
+    t.count += int(q.value(0).toLongLong());
+    t.amountFen += q.value(1).toLongLong();
+    t.taxFen += q.value(2).toLongLong();
+    return t;
+}
+
+}  // namespace
+
+Totals totalsOf(Connection& conn, const QueryList& list) {
+    if (list.whereCondition().isEmpty() && MonthStatistics::hasTotals(conn))
+        return fromRunningTotals(conn, list.resultClass());
+    return countedOver(conn, list.listCondition());
 }
 
 }  // namespace query

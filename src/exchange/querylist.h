@@ -21,7 +21,7 @@ constexpr int hideLimit = 100;
 class QueryList {
 public:
     // 查询: the list becomes the filters' rows; hidden rows come back, the class and sort stay.
-    void runQuery(const Filters& filters);
+    void runQuery(const Filters& filters, TextLookup lookup = TextLookup::EveryRow);
     void setResultClass(ResultClass resultClass) { m_class = resultClass; }
     ResultClass resultClass() const { return m_class; }
 
@@ -61,7 +61,9 @@ struct Totals {
     QString amountText() const;
     QString taxText() const;
 };
-// Counted and summed in SQL. Throws DbError.
-Totals totalsOf(Connection& conn, const SqlCondition& list);
+// Counted and summed in SQL. A list of every row or of one class takes them from the data file's
+// running totals when it keeps them, which hold the same sums to the fen while stored amounts are
+// whole fen, as the program writes them. Throws DbError.
+Totals totalsOf(Connection& conn, const QueryList& list);
 
 }  // namespace query

@@ -4,6 +4,7 @@
 
 #include "dataset.h"
 #include "invoicefile.h"
+#include "monthstatistics.h"
 #include "querycondition.h"
 #include "querylist.h"
 #include "querysort.h"
@@ -302,11 +303,46 @@ TEST_F(QueryTest, TotalsCountAndSumTheListToTheFen) {
         QueryList list;
         list.runQuery(c.filters);
         list.setResultClass(c.resultClass);
-        const Totals t = totalsOf(conn, list.listCondition());
+        const Totals t = totalsOf(conn, list);
         EXPECT_EQ(t.countText(), QLatin1String(c.count));
         EXPECT_EQ(t.amountText(), QLatin1String(c.amount));
         EXPECT_EQ(t.taxText(), QLatin1String(c.tax));
     }
+}
+
+TEST_F(QueryTest, RunningTotalsGiveAWholeListOrAClassTheTotalsOfItsRows) {
+    // Rows the running totals keep apart or leave out: no entry date, no result code.
+    add({.fphm = QStringLiteral("00000007"), .sy = QStringLiteral("2612000204C01010"), .jhjje = 12.34, .jhjse = -0.01});
+    conn.exec(QStringLiteral("UPDATE dktemp SET jg = NULL WHERE fphm = ?"), {n4});
+    conn.exec(QStringLiteral("UPDATE dktemp SET jhjje = 1234567.35, jhjse = 0.05 WHERE fphm = ?"), {n6});
+    const ResultClass classes[] = {ResultClass::All, ResultClass::AutoPassed, ResultClass::CorrectedPassed,
+                                   ResultClass::NotPassed, ResultClass::Awaiting};
+    const auto totalsOfClass = [&](ResultClass resultClass) {
+        QueryList list;
+        list.runQuery({});
+        list.setResultClass(resultClass);
+        return totalsOf(conn, list);
+    };
+    QList<Totals> counted;
+    for (const ResultClass c : classes) counted << totalsOfClass(c);
+    EXPECT_EQ(counted.at(0).count, 7);
+
+    MonthStatistics::installTotals(conn);
+    for (int i = 0; i < int(std::size(classes)); ++i) {
+        SCOPED_TRACE(i);
+        const Totals t = totalsOfClass(classes[i]);
+        EXPECT_EQ(t.count, counted.at(i).count);
+        EXPECT_EQ(t.amountFen, counted.at(i).amountFen);
+        EXPECT_EQ(t.taxFen, counted.at(i).taxFen);
+    }
+    // Hidden rows and filters narrow the list below what the running totals know of.
+    QueryList list;
+    list.runQuery({});
+    messages.answer(MsgAnswer::Ok);
+    ASSERT_TRUE(list.hideRow(QStringLiteral("2611000101A01010")));
+    EXPECT_EQ(totalsOf(conn, list).count, 6);
+    list.runQuery({.code = QStringLiteral("3100")});
+    EXPECT_EQ(totalsOf(conn, list).count, 2);
 }
 
 TEST_F(QueryTest, VolumeListsHoldEachVolumeOfTheirMonthOnce) {

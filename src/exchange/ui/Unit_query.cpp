@@ -189,7 +189,7 @@ void Tfrm_query::FormCreate() {
 }
 
 void Tfrm_query::SumFamt() {
-    const query::Totals totals = query::totalsOf(*DataModule1->ADOConnection1, m_list.listCondition());
+    const query::Totals totals = query::totalsOf(*DataModule1->ADOConnection1, m_list);
     ui->lbl_sum->setText(totals.countText());
     ui->lbl_je->setText(totals.amountText());
     ui->lbl_se->setText(totals.taxText());
@@ -224,7 +224,7 @@ query::ResultClass Tfrm_query::selectedClass() const {
 }
 
 void Tfrm_query::RzBitBtn_queryClick() {
-    m_list.runQuery(filters());
+    m_list.runQuery(filters(), query::textLookupOf(*DataModule1->ADOConnection1));
     showList();
 }
 
