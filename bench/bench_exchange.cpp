@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "codesearch.h"
 #include "connection.h"
 #include "dataset.h"
 #include "dbmaintenance.h"
@@ -80,6 +81,18 @@ BENCHMARK_CAPTURE(FilterAndShow, by_code, query::Filters{.code = QStringLiteral(
 BENCHMARK_CAPTURE(FilterAndShow, by_number, query::Filters{.number = QStringLiteral("0012345")})
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
+
+// Two characters are too few for the search indexes: the rows are compared one by one.
+BENCHMARK_CAPTURE(FilterAndShow, by_two_characters, query::Filters{.number = QStringLiteral("45")})
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// What the sign-in adds once to a data file that lacks the search indexes.
+void InstallCodeSearch(benchmark::State& state) {
+    Fixture& f = fixture(int(state.range(0)));
+    for (auto _ : state) codesearch::install(f.conn);
+}
+BENCHMARK(InstallCodeSearch)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void SumFamt(benchmark::State& state) {
     Fixture& f = fixture(int(state.range(0)));
