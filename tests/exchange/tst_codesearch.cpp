@@ -2,6 +2,7 @@
 // comparison of every invoice, for every kind of text, while invoices come, go and change, and in
 // files the sign-in upgrades.
 #include <QFile>
+#include <QFileInfo>
 
 #include "codesearch.h"
 #include "dbmaintenance.h"
@@ -156,6 +157,24 @@ TEST_F(CodeSearchTest, SignInGivesAFileItsIndexesAndMendsThemWhenAPartIsMissing)
     EXPECT_EQ(textLookupOf(conn), TextLookup::Indexed);
     EXPECT_GT(expectSameRows(), 60);
     EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(CodeSearchTest, CompactionKeepsTheIndexesOnTheirRows) {
+    // Enough rows gone that the file is worth compacting, and gaps in the row ids it must keep.
+    conn.exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                       "INSERT INTO dktemp (fpdm, fphm, mw) SELECT printf('%010d', i), printf('%08d', i), "
+                       "printf('%0800d', i) FROM n"));
+    conn.exec(QStringLiteral("DELETE FROM dktemp WHERE mw IS NOT NULL AND rowid % 50 <> 7"));
+    conn.exec(QStringLiteral("DELETE FROM dktemp WHERE fphm = '00000001'"));
+    const QString file = conn.filePath();
+    const qint64 before = QFileInfo(file).size();
+    conn.close();
+    CompactDataFile(file);
+    ASSERT_LT(QFileInfo(file).size(), before);
+    ASSERT_TRUE(conn.open(file));
+    EXPECT_GT(expectSameRows(), 60);
+    EXPECT_EQ(rowsWhere(filterCondition({.code = QStringLiteral("000000")}, TextLookup::Indexed)).size(), 60);
 }
 
 }  // namespace
