@@ -39,7 +39,8 @@ QString matchExpression(const QString& text) {
     QStringList terms;
     QSet<QString> seen;
     for (qsizetype i = 0; i + 3 <= codePoints.size() && terms.size() < maxTrigrams; ++i) {
-        const QString trigram = QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData() + i), 3);
+        const char32_t characters[3] = {codePoints.at(i), codePoints.at(i + 1), codePoints.at(i + 2)};
+        const QString trigram = QString::fromUcs4(characters, 3);
         if (seen.contains(trigram)) continue;
         seen.insert(trigram);
         // A quoted string takes every character literally but the quote, which is doubled.
