@@ -1,13 +1,12 @@
 #include "dataset.h"
 
-#include <sqlite3.h>
-
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <limits>
 #include <memory>
 #include <optional>
+
+#include "preparedstatement.h"
 
 namespace {
 
@@ -36,96 +35,9 @@ int characterCount(const QString& text) {
 // Row ids and row values are read from SQLite directly, through the handle of the Qt connection:
 // stepping a QSqlQuery and binding a long IN list through it cost more than the rest of opening
 // and scrolling a large set together.
-class Statement {
-public:
-    Statement(Connection* connection, const QString& sql, const QVariantList& values) {
-        const QVariant handle =
-            connection->database().driver() ? connection->database().driver()->handle() : QVariant();
-        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-            throw DbError(QStringLiteral("数据库连接不是 SQLite 连接"));
-        m_db = *static_cast<sqlite3* const*>(handle.constData());
-        if (!m_db) throw DbError(QStringLiteral("数据库未连接"));
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK) fail();
-        if (sqlite3_bind_parameter_count(m_stmt) != values.size())
-            throw DbError(QStringLiteral("条件的参数个数不符：%1").arg(sql));
-        for (int i = 0; i < values.size(); ++i) bind(i + 1, values.at(i));
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool next() {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) fail();
-        return false;
-    }
-    qint64 id(int column) const { return sqlite3_column_int64(m_stmt, column); }
-    // The value as SQLite holds it: integer, real, text, blob, or invalid for NULL.
-    QVariant value(int column) const {
-        switch (sqlite3_column_type(m_stmt, column)) {
-            case SQLITE_INTEGER:
-                return qlonglong(sqlite3_column_int64(m_stmt, column));
-            case SQLITE_FLOAT:
-                return sqlite3_column_double(m_stmt, column);
-            case SQLITE_TEXT: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-                return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
-            }
-            case SQLITE_BLOB: {
-                const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
-                return QByteArray(data, sqlite3_column_bytes(m_stmt, column));
-            }
-            default:
-                return {};
-        }
-    }
-
-private:
-    [[noreturn]] void fail() const { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
-
-    void bind(int index, const QVariant& given) {
-        const QVariant value = dbvalue::toStored(given);
-        int rc = SQLITE_OK;
-        if (!value.isValid() || value.isNull()) {
-            rc = sqlite3_bind_null(m_stmt, index);
-        } else {
-            switch (value.typeId()) {
-                case QMetaType::Int:
-                case QMetaType::UInt:
-                case QMetaType::Long:
-                case QMetaType::LongLong:
-                case QMetaType::Short:
-                case QMetaType::UShort:
-                    rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
-                    break;
-                case QMetaType::Double:
-                case QMetaType::Float:
-                    rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
-                    break;
-                case QMetaType::QByteArray: {
-                    const QByteArray bytes = value.toByteArray();
-                    rc = sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-                    break;
-                }
-                default: {
-                    const QByteArray text = value.toString().toUtf8();
-                    rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-                    break;
-                }
-            }
-        }
-        if (rc != SQLITE_OK) fail();
-    }
-
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
 QVector<qint64> selectIds(Connection* connection, const QString& sql, const QVariantList& values) {
     QVector<qint64> ids;
-    Statement statement(connection, sql, values);
+    PreparedStatement statement(*connection, sql, values);
     while (statement.next()) ids.push_back(statement.id(0));
     return ids;
 }
@@ -437,10 +349,10 @@ void DataSet::fetchBlock(int firstRow) const {
 
     QStringList marks;
     marks.fill(QStringLiteral("?"), wanted.size());
-    Statement rows(m_connection,
-                   QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
-                       .arg(selectList(), quoted(m_table), marks.join(QLatin1Char(','))),
-                   wanted);
+    PreparedStatement rows(*m_connection,
+                           QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
+                               .arg(selectList(), quoted(m_table), marks.join(QLatin1Char(','))),
+                           wanted);
     const int columnCount = int(m_columns.size());
     while (rows.next()) {
         QVector<QVariant> values(columnCount);
