@@ -1,35 +1,16 @@
 #include "importstaging.h"
 
 #include <QSet>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include "connection.h"
 #include "gbk.h"
 #include "money.h"
+#include "preparedstatement.h"
 
 namespace importstaging {
 
 namespace {
-
-// Rows go to SQLite as one JSON array per statement, so that 100,000 of them cost a few statements
-// rather than three round trips each; the values stay bound parameters all the same. The JSON is
-// written out directly: building a JSON object per row costs more than the statement.
-// A JSON string literal of text.
-void appendJsonString(QString& out, const QString& text) {
-    out += u'"';
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'\\') {
-            out += u'\\';
-            out += c;
-        } else if (c.unicode() < 0x20) {
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        } else {
-            out += c;
-        }
-    }
-    out += u'"';
-}
 
 // "yyyy-MM-dd 00:00:00", the stored form of a date, without the cost of a format string per row.
 QString storedDate(const QDate& day) {
@@ -44,40 +25,41 @@ struct Stored {
     QString mw;
 };
 
-// For each row, in order: the invoice of its key when that invoice also has the row's code and
-// number, else the first invoice of the code and number; none when neither exists.
-std::vector<std::optional<Stored>> matchAll(Connection& data, const std::vector<importreader::ResultRow>& rows,
-                                            importreader::Format format) {
-    QString wanted = QStringLiteral("[");
-    for (const importreader::ResultRow& row : rows) {
-        if (wanted.size() > 1) wanted += u',';
-        wanted += u'[';
-        appendJsonString(wanted, format == importreader::Format::Rz00101 ? row.sy : QString());
-        wanted += u',';
-        appendJsonString(wanted, row.fpdm);
-        wanted += u',';
-        appendJsonString(wanted, row.fphm);
-        wanted += u']';
+// A month's results come to 100,000 rows: each is looked up, and staged, by a statement prepared
+// once, which costs less than handing SQLite all of them at once as one value to take apart.
+class Matcher {
+public:
+    explicit Matcher(Connection& data)
+        : m_byKey(data, QStringLiteral("SELECT sy, mw FROM dktemp WHERE sy = ? AND fpdm = ? AND fphm = ? "
+                                       "ORDER BY rowid LIMIT 1")),
+          m_byNumber(data,
+                     QStringLiteral("SELECT sy, mw FROM dktemp WHERE fpdm = ? AND fphm = ? ORDER BY rowid LIMIT 1")) {}
+
+    // The invoice of the key when that invoice also has the code and number, else the first
+    // invoice of the code and number; none when neither exists.
+    std::optional<Stored> find(const QString& key, const QString& fpdm, const QString& fphm) {
+        if (!key.isEmpty()) {
+            m_byKey.bindText(1, key);
+            m_byKey.bindText(2, fpdm);
+            m_byKey.bindText(3, fphm);
+            if (std::optional<Stored> found = first(m_byKey)) return found;
+        }
+        m_byNumber.bindText(1, fpdm);
+        m_byNumber.bindText(2, fphm);
+        return first(m_byNumber);
     }
-    wanted += u']';
-    QSqlQuery q = data.exec(
-        QStringLiteral("SELECT j.key, t.sy, t.mw FROM json_each(?) j LEFT JOIN dktemp t ON t.rowid = coalesce("
-                       "(SELECT rowid FROM dktemp WHERE json_extract(j.value, '$[0]') <> '' "
-                       "AND sy = json_extract(j.value, '$[0]') AND fpdm = json_extract(j.value, '$[1]') "
-                       "AND fphm = json_extract(j.value, '$[2]') ORDER BY rowid LIMIT 1), "
-                       "(SELECT rowid FROM dktemp WHERE fpdm = json_extract(j.value, '$[1]') "
-                       "AND fphm = json_extract(j.value, '$[2]') ORDER BY rowid LIMIT 1)) ORDER BY j.key"),
-        {wanted});
-    std::vector<std::optional<Stored>> found(rows.size());
-    while (q.next()) {
-        if (q.value(1).isNull()) continue;
-        const qsizetype index = q.value(0).toLongLong();
-        if (index >= 0 && size_t(index) < found.size())
-            found[size_t(index)] = Stored{q.value(1).toString(), q.value(2).toString()};
+
+private:
+    static std::optional<Stored> first(PreparedStatement& lookup) {
+        std::optional<Stored> found;
+        if (lookup.next()) found = Stored{lookup.value(0).toString(), lookup.value(1).toString()};
+        lookup.reset();
+        return found;
     }
-    if (q.lastError().isValid()) throw DbError(q.lastError().text());
-    return found;
-}
+
+    PreparedStatement m_byKey;
+    PreparedStatement m_byNumber;
+};
 
 }  // namespace
 
@@ -90,59 +72,43 @@ Outcome stage(Connection& data, const std::vector<importreader::ResultRow>& rows
               const QString& fileTag) {
     Outcome outcome;
     inTransaction(data, [&] {
-        const std::vector<std::optional<Stored>> found = matchAll(data, rows, format);
         // Keys compare without regard to case, as the column does.
         QSet<QString> staged;
-        QSqlQuery already = data.exec(QStringLiteral("SELECT sy FROM dkdatain"));
-        while (already.next()) staged.insert(already.value(0).toString().toUpper());
+        {
+            PreparedStatement already(data, QStringLiteral("SELECT sy FROM dkdatain"));
+            while (already.next()) staged.insert(already.value(0).toString().toUpper());
+        }
 
         const bool consistentList = format == importreader::Format::Rz00102;
-        // The rows to stage, as one JSON array of arrays.
-        QString append;
-        const QString comma = QStringLiteral(",");
-        QString tagJson;
-        appendJsonString(tagJson, fileTag);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const importreader::ResultRow& row = rows[i];
-            const std::optional<Stored>& stored = found[i];
+        Matcher matcher(data);
+        // Amounts go as decimal text and are stored as numbers.
+        PreparedStatement insert(
+            data, QStringLiteral("INSERT INTO dkdatain (sy, kprq, fpdm, fphm, xfdjh, nsdjh, jhjje, jhjse, mw, jg, rq, "
+                                 "file) VALUES (?, ?, ?, ?, ?, ?, CAST(? AS REAL), CAST(? AS REAL), ?, ?, ?, ?)"));
+        insert.bindText(12, fileTag);
+        for (const importreader::ResultRow& row : rows) {
+            const std::optional<Stored> stored = matcher.find(consistentList ? QString() : row.sy, row.fpdm, row.fphm);
             if (!stored || stored->sy.isEmpty()) {
                 outcome.unmatched << (consistentList ? QString() : row.sy);
                 continue;
             }
-            if (staged.contains(stored->sy.toUpper())) {
+            const QString upperKey = stored->sy.toUpper();
+            if (staged.contains(upperKey)) {
                 outcome.unmatched << stored->sy;
                 continue;
             }
-            staged.insert(stored->sy.toUpper());
-            append += append.isEmpty() ? QStringLiteral("[[") : QStringLiteral(",[");
-            for (const QString& text : {stored->sy, storedDate(row.kprq), row.fpdm, row.fphm, row.xfdjh, row.nsdjh}) {
-                appendJsonString(append, text);
-                append += comma;
-            }
-            append += money::formatFen(row.jhjjeFen) + comma + money::formatFen(row.jhjseFen) + comma;
-            appendJsonString(append, consistentList ? stored->mw : row.mw);
-            append += comma;
-            appendJsonString(append, consistentList ? QStringLiteral("00") : row.jg);
-            append += comma;
-            appendJsonString(append, storedDate(row.rq));
-            append += comma + tagJson + u']';
+            staged.insert(upperKey);
+            int column = 0;
+            for (const QString& text :
+                 {stored->sy, storedDate(row.kprq), row.fpdm, row.fphm, row.xfdjh, row.nsdjh,
+                  money::formatFen(row.jhjjeFen), money::formatFen(row.jhjseFen), consistentList ? stored->mw : row.mw,
+                  consistentList ? QStringLiteral("00") : row.jg, storedDate(row.rq)})
+                insert.bindText(++column, text);
+            insert.run();
             ++outcome.staged;
             if (outcome.firstStagedKey.isEmpty() || stored->sy < outcome.firstStagedKey)
                 outcome.firstStagedKey = stored->sy;
         }
-        if (append.isEmpty()) return;
-        append += u']';
-        // Amounts go as decimal text and are stored as numbers.
-        QString columns;
-        for (int c = 0; c < 12; ++c) {
-            const QString value = QStringLiteral("json_extract(value, '$[%1]')").arg(c);
-            columns += (c ? QStringLiteral(", ") : QString()) +
-                       (c == 6 || c == 7 ? QStringLiteral("CAST(%1 AS REAL)").arg(value) : value);
-        }
-        data.exec(QStringLiteral("INSERT INTO dkdatain (sy, kprq, fpdm, fphm, xfdjh, nsdjh, jhjje, jhjse, mw, jg, rq, "
-                                 "file) SELECT ") +
-                      columns + QStringLiteral(" FROM json_each(?) ORDER BY key"),
-                  {append});
     });
     return outcome;
 }
