@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <memory>
+#include <span>
 
 #include "money.h"
 
@@ -80,23 +81,27 @@ struct Places {
     bool foundHead = false;
     bool foundData = false;
     Values head;
-    std::vector<Values> rows;
+    size_t rows = 0;
 };
 
-// One pass over the text, without building a tree: a month's results come to 100,000 rows.
-Places placesOf(const QString& text) {
+// One pass over the text, without building a tree: a month's results come to 100,000 rows. Each
+// row's children go to onRow as the row ends, and their slots serve the next row, so that a row
+// costs no more than the texts it carries.
+template <typename OnRow>
+Places placesOf(const QString& text, OnRow&& onRow) {
     Places places;
     enum Role : unsigned { Head = 1, Data = 2, HeadChild = 4, Row = 8, RowChild = 16 };
     std::vector<unsigned> roles;  // of each open element
+    Values row;                   // the slots of the row being read; the first `used` are its own
+    size_t used = 0;
     // The value slots waiting for the first child node of the element just opened.
     struct Slot {
         bool inHead;
-        size_t row;
         size_t index;
     };
     std::vector<Slot> waiting;
     const auto valueAt = [&](const Slot& slot) -> Value& {
-        return slot.inHead ? places.head[slot.index] : places.rows[slot.row][slot.index];
+        return slot.inHead ? places.head[slot.index] : row[slot.index];
     };
 
     QXmlStreamReader reader(text);
@@ -112,33 +117,41 @@ Places placesOf(const QString& text) {
         }
         if (token == QXmlStreamReader::StartElement) {
             const unsigned parent = roles.empty() ? 0 : roles.back();
-            const QString name = reader.name().toString();
+            const QStringView name = reader.name();
             unsigned role = 0;
             if (parent & Head) {
                 role |= HeadChild;
-                places.head.push_back({name, {}});
-                waiting.push_back({true, 0, places.head.size() - 1});
+                places.head.push_back({name.toString(), {}});
+                waiting.push_back({true, places.head.size() - 1});
             }
             if (parent & Data) {
                 role |= Row;
-                places.rows.emplace_back();
+                ++places.rows;
+                used = 0;
             }
             if (parent & Row) {
                 role |= RowChild;
-                places.rows.back().push_back({name, {}});
-                waiting.push_back({false, places.rows.size() - 1, places.rows.back().size() - 1});
+                if (used == row.size()) row.emplace_back();
+                Value& value = row[used];
+                // Rows repeat their children's names; a slot keeps the one it had.
+                if (value.name != name) value.name = name.toString();
+                value.text = QString();
+                waiting.push_back({false, used++});
             }
-            if (!places.foundHead && name == QLatin1String("head")) {
+            if (!places.foundHead && name == u"head") {
                 places.foundHead = true;
                 role |= Head;
             }
-            if (!places.foundData && name == QLatin1String("data")) {
+            if (!places.foundData && name == u"data") {
                 places.foundData = true;
                 role |= Data;
             }
             roles.push_back(role);
         } else if (token == QXmlStreamReader::EndElement) {
-            if (!roles.empty()) roles.pop_back();
+            if (!roles.empty()) {
+                if (roles.back() & Row) onRow(std::span<const Value>(row.data(), used));
+                roles.pop_back();
+            }
         }
     }
     places.wellFormed = !reader.hasError();
@@ -168,14 +181,14 @@ constexpr Layout elevenChildren{11, 4, 5, 6, 7, 8, 9, 10};
 constexpr Layout twelveChildren{12, 4, 5, 6, 7, 8, 10, 11};
 constexpr Layout certifiedConsistent{8, 4, 5, 6, -1, -1, -1, 7};
 
-const Layout& layoutOf(Format format, const Values& children) {
+const Layout& layoutOf(Format format, std::span<const Value> children) {
     if (format == Format::Rz00102) return certifiedConsistent;
     const bool withGd = children.size() > 9 && children[9].name == QLatin1String("gd");
     return withGd ? twelveChildren : elevenChildren;
 }
 
 // False when the row lacks a value it cannot be applied without.
-bool readRow(const Values& children, const Layout& layout, ResultRow& row) {
+bool readRow(std::span<const Value> children, const Layout& layout, ResultRow& row) {
     const auto at = [&](int position) { return position < 0 ? QString() : children[size_t(position)].text; };
     row.fpdm = at(0);
     row.fphm = at(1);
@@ -262,7 +275,21 @@ ReadResult readDocument(const QByteArray& xml, Format format, const QString& tax
     if (!declaresGbk(xml)) return refused(Refusal::Malformed);
     const std::optional<QString> text = decodeStrictly(xml);
     if (!text) return refused(Refusal::Malformed);
-    const Places places = placesOf(*text);
+    ReadResult result;
+    bool shortRow = false;
+    const Places places = placesOf(*text, [&](std::span<const Value> children) {
+        if (shortRow) return;
+        const Layout& layout = layoutOf(format, children);
+        if (int(children.size()) < layout.children) {
+            shortRow = true;
+            return;
+        }
+        ResultRow row;
+        if (readRow(children, layout, row))
+            result.rows.push_back(std::move(row));
+        else
+            result.refusedRows << (row.fpdm + u' ' + row.fphm);
+    });
     if (!places.wellFormed || !places.foundHead || !places.foundData) return refused(Refusal::Malformed);
     const Values& headValues = places.head;
     const auto headValue = [&](size_t position) {
@@ -278,23 +305,10 @@ ReadResult readDocument(const QByteArray& xml, Format format, const QString& tax
 
     static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,9}$"));
     if (!decimal.match(rowsText).hasMatch()) return refused(Refusal::Malformed, type);
-    const std::vector<Values>& rowElements = places.rows;
     // A head that promises more or fewer rows than the document holds belongs to a document that
     // was cut short or put together wrongly; none of it is trusted.
-    if (qsizetype(rowElements.size()) != rowsText.toLongLong()) return refused(Refusal::Malformed, type);
-
-    ReadResult result;
+    if (places.rows != rowsText.toULongLong() || shortRow) return refused(Refusal::Malformed, type);
     result.typeRead = type;
-    result.rows.reserve(rowElements.size());
-    for (const Values& children : rowElements) {
-        const Layout& layout = layoutOf(format, children);
-        if (int(children.size()) < layout.children) return refused(Refusal::Malformed, type);
-        ResultRow row;
-        if (readRow(children, layout, row))
-            result.rows.push_back(std::move(row));
-        else
-            result.refusedRows << (row.fpdm + u' ' + row.fphm);
-    }
     return result;
 }
 
