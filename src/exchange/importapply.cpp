@@ -1,21 +1,40 @@
 #include "importapply.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "connection.h"
 #include "money.h"
+#include "preparedstatement.h"
 
 namespace importapply {
 
 namespace {
 
-// Many rowids go to SQLite as one bound JSON array.
-QString jsonText(const QJsonArray& array) {
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+// Runs sql for the items a few hundred at a time, its %1 standing for as many copies of each, and
+// bind(statement, first parameter, item) giving each item's values. One statement a row costs more
+// than the row's work once triggers run; one statement for all rows, a document to take apart.
+template <typename Item, typename Bind>
+void inBatches(Connection& data, const std::vector<Item>& items, const QString& sql, const QString& each, Bind bind) {
+    constexpr size_t batch = 200;
+    const int perItem = int(each.count(u'?'));
+    const auto sqlFor = [&](size_t n) {
+        QStringList copies;
+        copies.fill(each, qsizetype(n));
+        return sql.arg(copies.join(QStringLiteral(", ")));
+    };
+    std::optional<PreparedStatement> full;
+    for (size_t start = 0; start < items.size(); start += batch) {
+        const size_t n = std::min(batch, items.size() - start);
+        std::optional<PreparedStatement> rest;
+        PreparedStatement& statement =
+            n == batch ? (full ? *full : full.emplace(data, sqlFor(n))) : rest.emplace(data, sqlFor(n));
+        for (size_t i = 0; i < n; ++i) bind(statement, int(i) * perItem + 1, items[start + i]);
+        statement.run();
+    }
 }
 
 }  // namespace
@@ -26,62 +45,67 @@ Counts applyPass(Connection& data, importreader::Format format, const QString& f
         // Every staged row with the first invoice of its key, in key order, read whole before any
         // row is deleted.
         struct Staged {
-            QVariant row, rq, file, invoice;
+            qint64 row;
+            std::optional<qint64> invoice;
+            QVariant rq, file;
             QString jg, invoiceFile;
             qint64 amount, tax, storedAmount, storedTax;
         };
         std::vector<Staged> staged;
-        QSqlQuery rows = data.exec(
-            QStringLiteral("SELECT d.rowid, d.jg, d.jhjje, d.jhjse, d.rq, d.file, t.rowid, t.jhjje, t.jhjse, t.file "
-                           "FROM dkdatain d LEFT JOIN dktemp t ON t.rowid = "
-                           "(SELECT rowid FROM dktemp WHERE sy = d.sy ORDER BY rowid LIMIT 1) ORDER BY d.sy, d.rowid"));
-        while (rows.next())
-            staged.push_back({rows.value(0), rows.value(4), rows.value(5), rows.value(6), rows.value(1).toString(),
-                              rows.value(9).toString(), money::fenOfYuan(rows.value(2).toDouble()),
-                              money::fenOfYuan(rows.value(3).toDouble()), money::fenOfYuan(rows.value(7).toDouble()),
-                              money::fenOfYuan(rows.value(8).toDouble())});
-        if (rows.lastError().isValid()) throw DbError(rows.lastError().text());
-        rows.finish();
+        {
+            PreparedStatement rows(
+                data, QStringLiteral("SELECT d.rowid, d.jg, d.jhjje, d.jhjse, t.rowid, t.jhjje, t.jhjse, t.file, "
+                                     "d.rq, d.file "
+                                     "FROM dkdatain d LEFT JOIN dktemp t ON t.rowid = "
+                                     "(SELECT rowid FROM dktemp WHERE sy = d.sy ORDER BY rowid LIMIT 1) "
+                                     "ORDER BY d.sy, d.rowid"));
+            while (rows.next())
+                staged.push_back(
+                    {rows.id(0), rows.isNull(4) ? std::optional<qint64>() : rows.id(4), rows.value(8), rows.value(9),
+                     rows.value(1).toString(), rows.value(7).toString(), money::fenOfYuan(rows.value(2).toDouble()),
+                     money::fenOfYuan(rows.value(3).toDouble()), money::fenOfYuan(rows.value(5).toDouble()),
+                     money::fenOfYuan(rows.value(6).toDouble())});
+        }
 
-        // Decided row by row, written in two statements: the invoices that take their result, then
-        // the staged rows that leave.
-        QJsonArray dropped;
-        QJsonArray applied;
+        // Decided row by row, then written: the invoices that take their result, then the staged
+        // rows that leave.
+        std::vector<qint64> dropped;
+        std::vector<const Staged*> applied;
         counts.total = int(staged.size());
         for (const Staged& s : staged) {
             if (s.jg == QLatin1String("03")) {
                 ++counts.certified;
-                dropped.append(s.row.toLongLong());
+                dropped.push_back(s.row);
             } else if (s.jg == QLatin1String("02")) {
                 ++counts.notPassed;
             } else if (s.jg == QLatin1String("01")) {
                 ++counts.corrected;
-            } else if (s.jg == QLatin1String("00") && !s.invoice.isNull()) {
+            } else if (s.jg == QLatin1String("00") && s.invoice) {
                 if (s.invoiceFile == fileTag) {
                     ++counts.duplicate;
-                    dropped.append(s.row.toLongLong());
+                    dropped.push_back(s.row);
                 } else if (s.amount == s.storedAmount && s.tax == s.storedTax) {
                     // Amounts are compared to the fen: both columns were written from fen, and a
                     // binary difference below it is no difference on paper.
-                    applied.append(QJsonArray{s.row.toLongLong(), s.invoice.toLongLong()});
-                    dropped.append(s.row.toLongLong());
+                    applied.push_back(&s);
+                    dropped.push_back(s.row);
                     ++counts.applied;
                 } else if (format == importreader::Format::Rz00101) {
                     ++counts.unequal;
                 }
             }
         }
-        if (!applied.isEmpty()) {
-            data.exec(QStringLiteral("WITH a AS (SELECT json_extract(value, '$[0]') AS staged, "
-                                     "json_extract(value, '$[1]') AS invoice FROM json_each(?)) "
-                                     "UPDATE dktemp SET jg = d.jg, rq = d.rq, file = d.file, ybs = 0 "
-                                     "FROM a JOIN dkdatain d ON d.rowid = a.staged WHERE dktemp.rowid = a.invoice"),
-                      {jsonText(applied)});
-        }
-        if (!dropped.isEmpty()) {
-            data.exec(QStringLiteral("DELETE FROM dkdatain WHERE rowid IN (SELECT value FROM json_each(?))"),
-                      {jsonText(dropped)});
-        }
+        inBatches(data, applied,
+                  QStringLiteral("UPDATE dktemp SET jg = v.column1, rq = v.column2, file = v.column3, ybs = 0 "
+                                 "FROM (VALUES %1) AS v WHERE dktemp.rowid = v.column4"),
+                  QStringLiteral("(?, ?, ?, ?)"), [](PreparedStatement& statement, int first, const Staged* s) {
+                      statement.bindText(first, s->jg);
+                      statement.bind(first + 1, s->rq);
+                      statement.bind(first + 2, s->file);
+                      statement.bindId(first + 3, *s->invoice);
+                  });
+        inBatches(data, dropped, QStringLiteral("DELETE FROM dkdatain WHERE rowid IN (%1)"), QStringLiteral("?"),
+                  [](PreparedStatement& statement, int first, qint64 row) { statement.bindId(first, row); });
 
         if (format == importreader::Format::Rz00102 && markMonthKey.size() >= 4) {
             const QString yymm = markMonthKey.left(4);
