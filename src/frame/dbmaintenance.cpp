@@ -258,7 +258,7 @@ void addMonthTotals(const QString& file) {
     Connection conn(QStringLiteral("con_Updata_DataBase"));
     if (!conn.open(file)) return;
     try {
-        if (!MonthStatistics::hasTotals(conn)) MonthStatistics::installTotals(conn);
+        MonthStatistics::upgradeTotals(conn);
     } catch (const DbError&) {
         // The totals only make the statistics faster: without them they are recounted.
     }

@@ -35,8 +35,9 @@ void upgradeTemplates(const QString& appPath);
 // Upgrades of an enterprise data file at sign-in.
 void upgradeDataFile(const QString& file);
 // The running month totals the statistics read after every store, added to a file that lacks them
-// (their presence is the mark: the numbering of user_version stays with the column and key
-// upgrades). Silent on failure.
+// and their triggers brought to this version's where an earlier one's stand (the stored trigger
+// text is the mark: the numbering of user_version stays with the column and key upgrades). Silent
+// on failure.
 void addMonthTotals(const QString& file);
 // The code and number search indexes (codesearch.h), added to a file that lacks them or part of
 // them, checked by name like the running totals. Silent on failure.

@@ -1,6 +1,7 @@
 #include "monthstatistics.h"
 
 #include <QSqlQuery>
+#include <array>
 
 #include "connection.h"
 #include "money.h"
@@ -69,7 +70,40 @@ QString takeRow(const QString& row) {
         .arg(fenOf.arg(row + QStringLiteral(".jhjje")), fenOf.arg(row + QStringLiteral(".jhjse")), match);
 }
 
-const char* const triggerNames[] = {"dktemp_totals_insert", "dktemp_totals_delete", "dktemp_totals_update"};
+// Whether an update moves a row to another group or changes its amounts to the fen; any other
+// update leaves the totals as they are, and the trigger is not run at all. A row without an entry
+// date is in no group before or after.
+QString movesRow() {
+    const auto differ = [](const QString& expression) {
+        return QStringLiteral("%1 IS NOT %2")
+            .arg(expression.arg(QStringLiteral("OLD")), expression.arg(QStringLiteral("NEW")));
+    };
+    return QStringLiteral("(OLD.rzrq IS NOT NULL OR NEW.rzrq IS NOT NULL) AND (%1 OR %2 OR %3 OR %4 OR %5)")
+        .arg(differ(QStringLiteral("%1.rzrq")), differ(QStringLiteral("coalesce(%1.jg, '')")),
+             differ(QStringLiteral("coalesce(%1.ybs = 1, 0)")), differ(fenOf.arg(QStringLiteral("%1.jhjje"))),
+             differ(fenOf.arg(QStringLiteral("%1.jhjse"))));
+}
+
+struct Trigger {
+    const char* name;
+    QString sql;  // as sqlite_master keeps it
+};
+
+// The triggers as this version creates them. A file whose trigger of a name reads otherwise has
+// an earlier version's, which kept the same totals.
+std::array<Trigger, 3> triggers() {
+    const auto create = [](const char* name, const QString& body) {
+        return Trigger{name, body.arg(QLatin1String(name))};
+    };
+    return {create("dktemp_totals_insert", QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON dktemp BEGIN ") +
+                                               addRow(QStringLiteral("NEW")) + QStringLiteral(" END")),
+            create("dktemp_totals_delete", QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON dktemp BEGIN ") +
+                                               takeRow(QStringLiteral("OLD")) + QStringLiteral(" END")),
+            create("dktemp_totals_update",
+                   QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF rzrq, jg, ybs, jhjje, jhjse ON dktemp WHEN ") +
+                       movesRow() + QStringLiteral(" BEGIN ") + takeRow(QStringLiteral("OLD")) + u' ' +
+                       addRow(QStringLiteral("NEW")) + QStringLiteral(" END"))};
+}
 
 }  // namespace
 
@@ -91,15 +125,17 @@ QString MonthStatistics::money(double value) {
 }
 
 bool MonthStatistics::hasTotals(Connection& conn) {
+    const std::array<Trigger, 3> all = triggers();
     return conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE (type = 'table' AND name = "
                                       "'dktemp_totals') OR (type = 'trigger' AND name IN (?, ?, ?))"),
-                       {QLatin1String(triggerNames[0]), QLatin1String(triggerNames[1]), QLatin1String(triggerNames[2])})
+                       {QLatin1String(all[0].name), QLatin1String(all[1].name), QLatin1String(all[2].name)})
                .toInt() == 4;
 }
 
 void MonthStatistics::installTotals(Connection& conn) {
     inTransaction(conn, [&] {
-        for (const char* trigger : triggerNames) conn.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+        for (const Trigger& trigger : triggers())
+            conn.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger.name)));
         conn.exec(QStringLiteral("DROP TABLE IF EXISTS dktemp_totals"));
         // rzrq has dktemp's own column type, so a value converts and compares as it does there.
         conn.exec(
@@ -111,12 +147,24 @@ void MonthStatistics::installTotals(Connection& conn) {
                                  "GROUP BY 1, 2, 3")
                       .arg(keyOf(QStringLiteral("d")), fenOf.arg(QStringLiteral("d.jhjje")),
                            fenOf.arg(QStringLiteral("d.jhjse"))));
-        conn.exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON dktemp BEGIN %2 END")
-                      .arg(QLatin1String(triggerNames[0]), addRow(QStringLiteral("NEW"))));
-        conn.exec(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON dktemp BEGIN %2 END")
-                      .arg(QLatin1String(triggerNames[1]), takeRow(QStringLiteral("OLD"))));
-        conn.exec(
-            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF rzrq, jg, ybs, jhjje, jhjse ON dktemp BEGIN %2 %3 END")
-                .arg(QLatin1String(triggerNames[2]), takeRow(QStringLiteral("OLD")), addRow(QStringLiteral("NEW"))));
+        for (const Trigger& trigger : triggers()) conn.exec(trigger.sql);
+    });
+}
+
+void MonthStatistics::upgradeTotals(Connection& conn) {
+    if (!hasTotals(conn)) {
+        installTotals(conn);
+        return;
+    }
+    inTransaction(conn, [&] {
+        for (const Trigger& trigger : triggers()) {
+            const QString stored =
+                conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
+                            {QLatin1String(trigger.name)})
+                    .toString();
+            if (stored == trigger.sql) continue;
+            conn.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger.name)));
+            conn.exec(trigger.sql);
+        }
     });
 }

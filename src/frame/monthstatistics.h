@@ -31,9 +31,14 @@ struct MonthStatistics {
     // The sums as the labels show them: two decimals.
     static QString money(double value);
 
-    // Whether the file keeps the running totals with all their triggers.
+    // Whether the file keeps the running totals with all their triggers, of this version or an
+    // earlier one.
     static bool hasTotals(Connection& conn);
     // Creates the running totals and their triggers and fills them from dktemp, replacing whatever
     // part of them a file holds, in one transaction. Throws DbError (and changes nothing).
     static void installTotals(Connection& conn);
+    // Brings a file's totals to this version: installed when it lacks them or any part of them,
+    // else each trigger of an earlier version replaced (the totals that one kept stand). In one
+    // transaction. Throws DbError (and changes nothing).
+    static void upgradeTotals(Connection& conn);
 };

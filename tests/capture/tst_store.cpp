@@ -229,6 +229,13 @@ TEST_F(StoreTest, MonthTotalsFollowEveryKindOfWrite) {
     conn.exec(QStringLiteral("UPDATE dktemp SET jg = NULL, ybs = NULL WHERE fphm = '00000001'"));
     conn.exec(QStringLiteral("UPDATE dktemp SET jg = '00' WHERE fphm = '00000001'"));
     agree("imported and applied");
+    // Writes that leave every invoice in its group with its amounts to the fen, and one that moves
+    // an amount across a fen.
+    conn.exec(QStringLiteral("UPDATE dktemp SET jg = jg, ybs = ybs, rzrq = rzrq, file = 'x'"));
+    conn.exec(QStringLiteral("UPDATE dktemp SET jhjse = jhjse + 0.001 WHERE fphm = '00000002'"));
+    agree("left in their groups");
+    conn.exec(QStringLiteral("UPDATE dktemp SET jhjse = jhjse + 0.009 WHERE fphm = '00000002'"));
+    agree("across a fen");
 
     // Clearing deletes everything entered before a month.
     conn.exec(QStringLiteral("DELETE FROM dktemp WHERE rzrq < '2026-12-01 00:00:00'"));

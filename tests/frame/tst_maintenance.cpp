@@ -220,6 +220,41 @@ TEST_F(Upgrades, DateIndexesOfEarlierFilesGainTheIndexKey) {
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
+// Month totals kept by triggers of an earlier version are right; the file gains this version's
+// triggers in their place, and keeps its totals right through the writes that follow.
+TEST_F(Upgrades, MonthTotalsTriggersOfAnEarlierVersionAreReplaced) {
+    TestProgramFolder folder;
+    const QString fresh = folder.file(QStringLiteral("data/110101123456788.dat"));
+    const QString file = folder.file(QStringLiteral("data/110101123456789.dat"));
+    for (const QString& path : {fresh, file}) {
+        ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuild.dll")), path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(makeSqliteFile(
+            path, {QStringLiteral("INSERT INTO dktemp (fpdm, fphm, sy, jg, ybs, rzrq, jhjje, jhjse) VALUES "
+                                  "('1100261130', '00000001', '2612000101A01010', '06', 1, '2026-12-01 00:00:00', "
+                                  "100, 13), ('1100261130', '00000002', '2612000102A01010', '06', 1, "
+                                  "'2026-12-01 00:00:00', 200, 26)")}));
+        dbmaintenance::upgradeDataFile(path);
+    }
+    const QString triggers = QStringLiteral(
+        "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name)");
+    ASSERT_TRUE(makeSqliteFile(
+        file, {QStringLiteral("DROP TRIGGER dktemp_totals_update"),
+               QStringLiteral("CREATE TRIGGER dktemp_totals_update AFTER UPDATE OF rzrq, jg, ybs, jhjje, jhjse ON "
+                              "dktemp BEGIN DELETE FROM dktemp_totals WHERE 0; END")}));
+    ASSERT_NE(sqliteScalar(file, triggers), sqliteScalar(fresh, triggers));
+
+    for (int run = 0; run < 2; ++run) {
+        dbmaintenance::upgradeDataFile(file);
+        EXPECT_EQ(sqliteScalar(file, triggers), sqliteScalar(fresh, triggers));
+    }
+    ASSERT_TRUE(makeSqliteFile(file, {QStringLiteral("UPDATE dktemp SET jg = '00', ybs = 0 WHERE fphm = '00000001'"),
+                                      QStringLiteral("UPDATE dktemp SET jhjje = 210 WHERE fphm = '00000002'")}));
+    EXPECT_TRUE(keptMonthTotals(file).contains(QLatin1String("|00|0|1|10000|1300")));
+    EXPECT_EQ(keptMonthTotals(file), countedMonthTotals(file));
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
 TEST_F(Upgrades, UnreadableFileOrMissingTableShowsTheConnectionError) {
     const QString junk = dir.filePath(QStringLiteral("junk.dat"));
     QFile f(junk);

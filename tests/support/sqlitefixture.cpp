@@ -44,3 +44,28 @@ QVariant sqliteScalar(const QString& path, const QString& sql, const QVariantLis
         return q.value(0);
     });
 }
+
+namespace {
+
+QString groups(const QString& path, const QString& source) {
+    return sqliteScalar(path,
+                        QStringLiteral("SELECT group_concat(line, char(10)) FROM (SELECT rzrq || '|' || jg || '|' "
+                                       "|| ybs || '|' || n || '|' || jhjje || '|' || jhjse AS line FROM (%1) "
+                                       "ORDER BY rzrq, jg, ybs)")
+                            .arg(source))
+        .toString();
+}
+
+}  // namespace
+
+QString keptMonthTotals(const QString& path) {
+    return groups(path, QStringLiteral("SELECT * FROM dktemp_totals"));
+}
+
+QString countedMonthTotals(const QString& path) {
+    const QString fen = QStringLiteral("sum(CAST(round(coalesce(%1, 0) * 100) AS INTEGER))");
+    return groups(path,
+                  QStringLiteral("SELECT rzrq, coalesce(jg, '') AS jg, coalesce(ybs = 1, 0) AS ybs, count(*) AS "
+                                 "n, %1 AS jhjje, %2 AS jhjse FROM dktemp WHERE rzrq IS NOT NULL GROUP BY 1, 2, 3")
+                      .arg(fen.arg(QStringLiteral("jhjje")), fen.arg(QStringLiteral("jhjse"))));
+}
