@@ -22,6 +22,7 @@
 #include "scriptedmessageservice.h"
 #include "signedin.h"
 #include "sqlcondition.h"
+#include "sqlitefixture.h"
 #include "testprogramfolder.h"
 
 namespace {
@@ -355,6 +356,52 @@ TEST_F(ImportTest, ImportingTheSamePackageAgainDropsWhatWasApplied) {
     EXPECT_EQ(messages.last().text, QStringLiteral("总共导入2张\r自动通过入库0张     \r自动通过未入库0张     \r"
                                                    "校正通过0张     \r未通过1张     \r当月已认证0张\r重复入库1张"));
     EXPECT_EQ(stagedKeys(), QStringList{QStringLiteral("2611000102A10000")});
+}
+
+// The month statistics read running totals that triggers keep as results move invoices between
+// groups; after a pass over hundreds of rows, and the marking of a month, they are what a fresh
+// count of the invoices gives.
+TEST_F(ImportTest, ResultsAppliedToManyInvoicesKeepTheMonthTotalsRight) {
+    QList<ResultRowXml> rows;
+    int applied = 0, notPassed = 0, unequal = 0;
+    for (int i = 0; i < 450; ++i) {
+        const QString number = QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const QString key = QStringLiteral("2611%1%2A10000")
+                                .arg(i / 25 + 1, 4, 10, QLatin1Char('0'))
+                                .arg(i % 25 + 1, 2, 10, QLatin1Char('0'));
+        const bool differs = i % 7 == 0;
+        data->exec(QStringLiteral("INSERT INTO dktemp (fpdm, fphm, sy, jg, ybs, rzrq, jhjje, jhjse, mw) "
+                                  "VALUES (?, ?, ?, '06', ?, ?, ?, 13, ?)"),
+                   {code, number, key, i % 5 ? QVariant(1) : QVariant(),
+                    i % 2 ? "2026-11-20 00:00:00" : "2026-12-01 00:00:00", differs ? 100.01 : 100.0, zeros(84)});
+        const QString jg = i % 4 == 3 ? QStringLiteral("02") : QStringLiteral("00");
+        rows << rz101Row(code, number, key, jg);
+        if (jg == QLatin1String("02"))
+            ++notPassed;
+        else if (differs)
+            ++unequal;
+        else
+            ++applied;
+    }
+    const QString file = data->filePath();
+    ASSERT_EQ(keptMonthTotals(file), countedMonthTotals(file));
+
+    const importrun::Result result = import(
+        package(QStringLiteral("RZ00101m.zip"), resultDocument(QStringLiteral("RZ00101"), signedin::taxId, rows)));
+
+    ASSERT_TRUE(result.counts);
+    EXPECT_EQ(result.counts->applied, applied);
+    EXPECT_EQ(result.counts->notPassed, notPassed);
+    EXPECT_EQ(result.counts->unequal, unequal);
+    EXPECT_TRUE(keptMonthTotals(file).contains(QLatin1String("|00|0|")));
+    EXPECT_EQ(keptMonthTotals(file), countedMonthTotals(file));
+
+    // Every invoice of the month that did not pass is marked; the one of the list had passed already.
+    import(package(QStringLiteral("RZ00102m.zip"), resultDocument(QStringLiteral("RZ00102"), signedin::taxId,
+                                                                  {rz102Row(code, QStringLiteral("00000002"))})),
+           Format::Rz00102);
+    EXPECT_EQ(data->scalar(QStringLiteral("SELECT count(*) FROM dktemp WHERE jg = '02'")).toInt(), 450 - applied);
+    EXPECT_EQ(keptMonthTotals(file), countedMonthTotals(file));
 }
 
 TEST_F(ImportTest, CertifiedConsistentListMarksTheOtherInvoicesOfItsMonth) {
