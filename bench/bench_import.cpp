@@ -15,6 +15,7 @@
 #include "importapply.h"
 #include "importreader.h"
 #include "importstaging.h"
+#include "monthstatistics.h"
 #include "volumemaintenance.h"
 
 namespace {
@@ -22,21 +23,24 @@ namespace {
 const QString taxId = QStringLiteral("110101123456789");
 
 // A data file with n invoices filed 25 to a volume in month 2612, and one month (2611) that fills
-// all 9,999 volumes.
+// all 9,999 volumes; entered through November, with the running month totals a data file gains at
+// sign-in, so that results applied move invoices between their groups.
 struct Fixture {
     explicit Fixture(int n) : path(dir.filePath(QStringLiteral("bench.dat"))), conn(QStringLiteral("bench")) {
         QFile::copy(QStringLiteral(STAGED_APP_DIR "/mfcbuild.dll"), path);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         conn.open(path);
-        conn.exec(
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
-                           "INSERT INTO dktemp (fpdm, fphm, sy, jg, ybs, jhjje, jhjse, sl, kprq, xfdjh, nsdjh, mw) "
-                           "SELECT '1100261130', printf('%08d', i), "
-                           "printf('%s%04d%02dA0%04d', CASE WHEN i < 249975 THEN '2611' ELSE '2612' END, "
-                           "(i / 25) % 9999 + 1, i % 25 + 1, i % 10000), "
-                           "'06', 1, 100, 13, 13, '2026-11-02 00:00:00', '310101987654321', '110101123456789', "
-                           "printf('%084d', i) FROM n"),
-            {n});
+        conn.exec(QStringLiteral(
+                      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
+                      "INSERT INTO dktemp (fpdm, fphm, sy, jg, ybs, jhjje, jhjse, sl, kprq, rzrq, xfdjh, nsdjh, mw) "
+                      "SELECT '1100261130', printf('%08d', i), "
+                      "printf('%s%04d%02dA0%04d', CASE WHEN i < 249975 THEN '2611' ELSE '2612' END, "
+                      "(i / 25) % 9999 + 1, i % 25 + 1, i % 10000), "
+                      "'06', 1, 100, 13, 13, '2026-11-02 00:00:00', printf('2026-11-%02d 00:00:00', i % 28 + 1), "
+                      "'310101987654321', '110101123456789', "
+                      "printf('%084d', i) FROM n"),
+                  {n});
+        MonthStatistics::installTotals(conn);
     }
     QTemporaryDir dir;
     QString path;
