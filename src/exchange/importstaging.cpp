@@ -1,5 +1,6 @@
 #include "importstaging.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -12,13 +13,23 @@ namespace importstaging {
 
 namespace {
 
-// "yyyy-MM-dd 00:00:00", the stored form of a date, without the cost of a format string per row.
-QString storedDate(const QDate& day) {
-    return QStringLiteral("%1-%2-%3 00:00:00")
-        .arg(day.year(), 4, 10, QLatin1Char('0'))
-        .arg(day.month(), 2, 10, QLatin1Char('0'))
-        .arg(day.day(), 2, 10, QLatin1Char('0'));
-}
+// "yyyy-MM-dd 00:00:00", the stored form of a date. The rows of a document share a few dates, so
+// each is written out once.
+class StoredDates {
+public:
+    QString operator()(const QDate& day) {
+        auto found = m_texts.constFind(day);
+        if (found == m_texts.constEnd())
+            found = m_texts.insert(day, QStringLiteral("%1-%2-%3 00:00:00")
+                                            .arg(day.year(), 4, 10, QLatin1Char('0'))
+                                            .arg(day.month(), 2, 10, QLatin1Char('0'))
+                                            .arg(day.day(), 2, 10, QLatin1Char('0')));
+        return *found;
+    }
+
+private:
+    QHash<QDate, QString> m_texts;
+};
 
 struct Stored {
     QString sy;
@@ -86,6 +97,7 @@ Outcome stage(Connection& data, const std::vector<importreader::ResultRow>& rows
             data, QStringLiteral("INSERT INTO dkdatain (sy, kprq, fpdm, fphm, xfdjh, nsdjh, jhjje, jhjse, mw, jg, rq, "
                                  "file) VALUES (?, ?, ?, ?, ?, ?, CAST(? AS REAL), CAST(? AS REAL), ?, ?, ?, ?)"));
         insert.bindText(12, fileTag);
+        StoredDates storedDate;
         for (const importreader::ResultRow& row : rows) {
             const std::optional<Stored> stored = matcher.find(consistentList ? QString() : row.sy, row.fpdm, row.fphm);
             if (!stored || stored->sy.isEmpty()) {
