@@ -8,6 +8,7 @@
 
 #include "connection.h"
 #include "money.h"
+#include "pagecache.h"
 #include "preparedstatement.h"
 
 namespace importapply {
@@ -41,6 +42,7 @@ void inBatches(Connection& data, const std::vector<Item>& items, const QString& 
 
 Counts applyPass(Connection& data, importreader::Format format, const QString& fileTag, const QString& markMonthKey) {
     Counts counts;
+    const LargePageCache cache(data);
     inTransaction(data, [&] {
         // Every staged row with the first invoice of its key, in key order, read whole before any
         // row is deleted.

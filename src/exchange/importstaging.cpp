@@ -7,6 +7,7 @@
 #include "connection.h"
 #include "gbk.h"
 #include "money.h"
+#include "pagecache.h"
 #include "preparedstatement.h"
 
 namespace importstaging {
@@ -82,6 +83,7 @@ QString fileTag(const QString& packagePath) {
 Outcome stage(Connection& data, const std::vector<importreader::ResultRow>& rows, importreader::Format format,
               const QString& fileTag) {
     Outcome outcome;
+    const LargePageCache cache(data);
     inTransaction(data, [&] {
         // Keys compare without regard to case, as the column does.
         QSet<QString> staged;
