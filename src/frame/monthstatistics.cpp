@@ -84,6 +84,16 @@ QString movesRow() {
              differ(fenOf.arg(QStringLiteral("%1.jhjse"))));
 }
 
+// The table as this version creates it. rzrq has dktemp's own column type, so a value converts
+// and compares as it does there. The rows are stored in key order with no row id of their own, so
+// that a trigger finds its group in one search of the file instead of two.
+QString totalsTable() {
+    return QStringLiteral(
+        "CREATE TABLE dktemp_totals (rzrq DATETIME NOT NULL, jg VARCHAR(2) NOT NULL, ybs INTEGER NOT NULL, "
+        "n INTEGER NOT NULL, jhjje INTEGER NOT NULL, jhjse INTEGER NOT NULL, PRIMARY KEY (rzrq, jg, ybs)) "
+        "WITHOUT ROWID");
+}
+
 struct Trigger {
     const char* name;
     QString sql;  // as sqlite_master keeps it
@@ -137,11 +147,7 @@ void MonthStatistics::installTotals(Connection& conn) {
         for (const Trigger& trigger : triggers())
             conn.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger.name)));
         conn.exec(QStringLiteral("DROP TABLE IF EXISTS dktemp_totals"));
-        // rzrq has dktemp's own column type, so a value converts and compares as it does there.
-        conn.exec(
-            QStringLiteral("CREATE TABLE dktemp_totals (rzrq DATETIME NOT NULL, jg VARCHAR(2) NOT NULL, "
-                           "ybs INTEGER NOT NULL, n INTEGER NOT NULL, jhjje INTEGER NOT NULL, "
-                           "jhjse INTEGER NOT NULL, PRIMARY KEY (rzrq, jg, ybs))"));
+        conn.exec(totalsTable());
         conn.exec(QStringLiteral("INSERT INTO dktemp_totals (rzrq, jg, ybs, n, jhjje, jhjse) "
                                  "SELECT %1, count(*), sum(%2), sum(%3) FROM dktemp d WHERE d.rzrq IS NOT NULL "
                                  "GROUP BY 1, 2, 3")
@@ -152,7 +158,10 @@ void MonthStatistics::installTotals(Connection& conn) {
 }
 
 void MonthStatistics::upgradeTotals(Connection& conn) {
-    if (!hasTotals(conn)) {
+    const QString table =
+        conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'dktemp_totals'"))
+            .toString();
+    if (!hasTotals(conn) || table != totalsTable()) {
         installTotals(conn);
         return;
     }

@@ -37,8 +37,8 @@ struct MonthStatistics {
     // Creates the running totals and their triggers and fills them from dktemp, replacing whatever
     // part of them a file holds, in one transaction. Throws DbError (and changes nothing).
     static void installTotals(Connection& conn);
-    // Brings a file's totals to this version: installed when it lacks them or any part of them,
-    // else each trigger of an earlier version replaced (the totals that one kept stand). In one
-    // transaction. Throws DbError (and changes nothing).
+    // Brings a file's totals to this version: installed when it lacks them or any part of them or
+    // has an earlier version's table, else each trigger of an earlier version replaced (the totals
+    // that one kept stand). In one transaction. Throws DbError (and changes nothing).
     static void upgradeTotals(Connection& conn);
 };

@@ -220,38 +220,52 @@ TEST_F(Upgrades, DateIndexesOfEarlierFilesGainTheIndexKey) {
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
-// Month totals kept by triggers of an earlier version are right; the file gains this version's
-// triggers in their place, and keeps its totals right through the writes that follow.
-TEST_F(Upgrades, MonthTotalsTriggersOfAnEarlierVersionAreReplaced) {
-    TestProgramFolder folder;
-    const QString fresh = folder.file(QStringLiteral("data/110101123456788.dat"));
-    const QString file = folder.file(QStringLiteral("data/110101123456789.dat"));
-    for (const QString& path : {fresh, file}) {
-        ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuild.dll")), path));
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        ASSERT_TRUE(makeSqliteFile(
-            path, {QStringLiteral("INSERT INTO dktemp (fpdm, fphm, sy, jg, ybs, rzrq, jhjje, jhjse) VALUES "
-                                  "('1100261130', '00000001', '2612000101A01010', '06', 1, '2026-12-01 00:00:00', "
-                                  "100, 13), ('1100261130', '00000002', '2612000102A01010', '06', 1, "
-                                  "'2026-12-01 00:00:00', 200, 26)")}));
-        dbmaintenance::upgradeDataFile(path);
-    }
-    const QString triggers = QStringLiteral(
-        "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name)");
-    ASSERT_TRUE(makeSqliteFile(
-        file, {QStringLiteral("DROP TRIGGER dktemp_totals_update"),
-               QStringLiteral("CREATE TRIGGER dktemp_totals_update AFTER UPDATE OF rzrq, jg, ybs, jhjje, jhjse ON "
-                              "dktemp BEGIN DELETE FROM dktemp_totals WHERE 0; END")}));
-    ASSERT_NE(sqliteScalar(file, triggers), sqliteScalar(fresh, triggers));
+// A file with the month totals of an earlier version gains this version's table and triggers at
+// sign-in, and its totals stay right through the writes that follow.
+TEST_F(Upgrades, MonthTotalsOfAnEarlierVersionAreBroughtToThisOne) {
+    const QStringList earlierUpdateTrigger{
+        QStringLiteral("DROP TRIGGER dktemp_totals_update"),
+        QStringLiteral("CREATE TRIGGER dktemp_totals_update AFTER UPDATE OF rzrq, jg, ybs, jhjje, jhjse ON dktemp "
+                       "BEGIN DELETE FROM dktemp_totals WHERE 0; END")};
+    // A table with a row id of its own, holding totals that are no longer right.
+    const QStringList earlierTable{
+        QStringLiteral("DROP TABLE dktemp_totals"),
+        QStringLiteral("CREATE TABLE dktemp_totals (rzrq DATETIME NOT NULL, jg VARCHAR(2) NOT NULL, ybs INTEGER NOT "
+                       "NULL, n INTEGER NOT NULL, jhjje INTEGER NOT NULL, jhjse INTEGER NOT NULL, PRIMARY KEY (rzrq, "
+                       "jg, ybs))"),
+        QStringLiteral("INSERT INTO dktemp_totals VALUES ('2026-12-01 00:00:00', '06', 1, 5, 0, 0)")};
+    const QString layout = QStringLiteral(
+        "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master WHERE name LIKE 'dktemp_totals%' "
+        "ORDER BY name)");
+    for (const QStringList& earlier : {earlierUpdateTrigger, earlierTable}) {
+        SCOPED_TRACE(earlier.last().toStdString());
+        TestProgramFolder folder;
+        const QString fresh = folder.file(QStringLiteral("data/110101123456788.dat"));
+        const QString file = folder.file(QStringLiteral("data/110101123456789.dat"));
+        for (const QString& path : {fresh, file}) {
+            ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuild.dll")), path));
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            ASSERT_TRUE(makeSqliteFile(
+                path, {QStringLiteral("INSERT INTO dktemp (fpdm, fphm, sy, jg, ybs, rzrq, jhjje, jhjse) VALUES "
+                                      "('1100261130', '00000001', '2612000101A01010', '06', 1, "
+                                      "'2026-12-01 00:00:00', 100, 13), ('1100261130', '00000002', "
+                                      "'2612000102A01010', '06', 1, '2026-12-01 00:00:00', 200, 26)")}));
+            dbmaintenance::upgradeDataFile(path);
+        }
+        ASSERT_TRUE(makeSqliteFile(file, earlier));
+        ASSERT_NE(sqliteScalar(file, layout), sqliteScalar(fresh, layout));
 
-    for (int run = 0; run < 2; ++run) {
-        dbmaintenance::upgradeDataFile(file);
-        EXPECT_EQ(sqliteScalar(file, triggers), sqliteScalar(fresh, triggers));
+        for (int run = 0; run < 2; ++run) {
+            dbmaintenance::upgradeDataFile(file);
+            EXPECT_EQ(sqliteScalar(file, layout), sqliteScalar(fresh, layout));
+            EXPECT_EQ(keptMonthTotals(file), countedMonthTotals(file));
+        }
+        ASSERT_TRUE(
+            makeSqliteFile(file, {QStringLiteral("UPDATE dktemp SET jg = '00', ybs = 0 WHERE fphm = '00000001'"),
+                                  QStringLiteral("UPDATE dktemp SET jhjje = 210 WHERE fphm = '00000002'")}));
+        EXPECT_TRUE(keptMonthTotals(file).contains(QLatin1String("|00|0|1|10000|1300")));
+        EXPECT_EQ(keptMonthTotals(file), countedMonthTotals(file));
     }
-    ASSERT_TRUE(makeSqliteFile(file, {QStringLiteral("UPDATE dktemp SET jg = '00', ybs = 0 WHERE fphm = '00000001'"),
-                                      QStringLiteral("UPDATE dktemp SET jhjje = 210 WHERE fphm = '00000002'")}));
-    EXPECT_TRUE(keptMonthTotals(file).contains(QLatin1String("|00|0|1|10000|1300")));
-    EXPECT_EQ(keptMonthTotals(file), countedMonthTotals(file));
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
