@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -126,7 +127,17 @@ void SortFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(SortFirstScreen)->DenseRange(0, 15)->Unit(benchmark::kMillisecond);
 
-// The same click as the window makes it: the whole list reopened in the new order, one screen read.
+// The grid's columns but the result name, which the window's data set looks up in another table.
+QStringList gridFields() {
+    QStringList fields;
+    for (const query::GridColumn& shown : query::gridColumns())
+        if (qstrcmp(shown.field, "jgmc") != 0) fields << QLatin1String(shown.field);
+    return fields;
+}
+
+// The same click as the window makes it: the list reopened in the new order and its first screen
+// read as the grid paints it. The rest of the list is read in the background meanwhile; the time
+// until it is all in place is the counter rest_ms, outside the measured time.
 void SortAndShow(benchmark::State& state) {
     Fixture& f = fixture(1000000);
     const int column = int(state.range(0));
@@ -135,13 +146,45 @@ void SortAndShow(benchmark::State& state) {
     list.runQuery({});
     list.sortBy(column);
     state.SetLabel(query::gridColumns().at(column).field);
+    const QStringList shownFields = gridFields();
+    double restMs = 0;
     for (auto _ : state) {
+        QElapsedTimer clicked;
+        clicked.start();
         list.show(invoices);
-        for (int i = 0; i < screenRows; ++i, invoices.next())
-            benchmark::DoNotOptimize(invoices.value(QStringLiteral("fphm")));
+        for (int row = 0; row < screenRows; ++row)
+            for (const QString& field : shownFields)
+                benchmark::DoNotOptimize(invoices.textAt(row, field));
+        state.PauseTiming();
+        benchmark::DoNotOptimize(invoices.recordCount());  // waits for the rest
+        restMs = qMax(restMs, double(clicked.elapsed()));
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = invoices.recordCount();
+    state.counters["rest_ms"] = restMs;
+}
+// A few clicks each: the untimed wait for the rest would otherwise dwarf the run.
+BENCHMARK(SortAndShow)->Arg(0)->Arg(1)->Arg(4)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// For comparison: the same click with the whole list read before the first screen.
+void SortAndShowAllAtOnce(benchmark::State& state) {
+    Fixture& f = fixture(1000000);
+    const int column = int(state.range(0));
+    DataSet invoices(QStringLiteral("dd_dktemp"), &f.conn);
+    query::QueryList list;
+    list.runQuery({});
+    list.sortBy(column);
+    state.SetLabel(query::gridColumns().at(column).field);
+    const QStringList shownFields = gridFields();
+    for (auto _ : state) {
+        invoices.setQuery(QStringLiteral("dktemp"), list.listCondition(), list.orderBy());
+        invoices.open();
+        for (int row = 0; row < screenRows; ++row)
+            for (const QString& field : shownFields)
+                benchmark::DoNotOptimize(invoices.textAt(row, field));
     }
 }
-BENCHMARK(SortAndShow)->Arg(0)->Arg(1)->Arg(4)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortAndShowAllAtOnce)->Arg(0)->Arg(1)->Arg(4)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);
 
 // A line of /proc/self/status in kB ("VmRSS", "VmHWM").
 double statusKb(const char* key) {

@@ -47,7 +47,9 @@ SqlCondition QueryList::listCondition() const {
 void QueryList::show(DataSet& invoices) const {
     invoices.close();
     invoices.setQuery(QStringLiteral("dktemp"), listCondition(), orderBy());
-    invoices.open();
+    // Ordering a whole large list by a column without an index takes SQLite longer than a click
+    // may: the first screens come at once, the rest follow.
+    invoices.openFirstRows(firstRowsShown);
 }
 
 QString Totals::amountText() const {

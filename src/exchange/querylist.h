@@ -17,6 +17,8 @@ namespace query {
 
 // Rows one window may hide in its whole life.
 constexpr int hideLimit = 100;
+// Rows of a list in place as soon as it is shown; the rest are read in the background.
+constexpr int firstRowsShown = 500;
 
 class QueryList {
 public:
@@ -40,7 +42,8 @@ public:
     // The rows listed: the filters, the hidden rows and the class.
     SqlCondition listCondition() const;
 
-    // Puts the list into the invoice result set and opens it. Throws DbError.
+    // Puts the list into the invoice result set and opens it, its first rows at once and a long
+    // list's rest in the background (see DataSet::openFirstRows). Throws DbError.
     void show(DataSet& invoices) const;
 
 private:

@@ -1,10 +1,17 @@
 #include "dataset.h"
 
+#include <sqlite3.h>
+
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QThread>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "preparedstatement.h"
 
@@ -35,11 +42,20 @@ int characterCount(const QString& text) {
 // Row ids and row values are read from SQLite directly, through the handle of the Qt connection:
 // stepping a QSqlQuery and binding a long IN list through it cost more than the rest of opening
 // and scrolling a large set together.
-QVector<qint64> selectIds(Connection* connection, const QString& sql, const QVariantList& values) {
+QVector<qint64> idsOf(PreparedStatement& statement) {
     QVector<qint64> ids;
-    PreparedStatement statement(*connection, sql, values);
     while (statement.next()) ids.push_back(statement.id(0));
     return ids;
+}
+
+QVector<qint64> selectIds(Connection* connection, const QString& sql, const QVariantList& values) {
+    PreparedStatement statement(*connection, sql, values);
+    return idsOf(statement);
+}
+
+QVector<qint64> selectIds(sqlite3* db, const QString& sql, const QVariantList& values) {
+    PreparedStatement statement(db, sql, values);
+    return idsOf(statement);
 }
 
 // Splits "a, f(b, c) AS d, 'x,y' AS e" at the commas outside brackets and quotes.
@@ -94,6 +110,72 @@ std::optional<bool> parseBool(const QVariant& value) {
 
 }  // namespace
 
+namespace {
+
+// A read-only connection of its own to a data file, for reading on another thread: SQLite lets it
+// read beside the program's connection, which stays free for the rows on screen meanwhile.
+class ReadConnection {
+public:
+    // cancelled, when given, stops a statement within a few thousand steps once it is set.
+    explicit ReadConnection(const QString& filePath, const std::atomic<bool>* cancelled = nullptr) {
+        if (sqlite3_open_v2(QFile::encodeName(filePath).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK) {
+            const QString failure = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+            sqlite3_close(m_db);
+            throw DbError(failure);
+        }
+        sqlite3_busy_timeout(m_db, 5000);
+        if (cancelled) {
+            sqlite3_progress_handler(
+                m_db, 4096, [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+                const_cast<std::atomic<bool>*>(cancelled));
+        }
+    }
+    ~ReadConnection() { sqlite3_close(m_db); }
+    ReadConnection(const ReadConnection&) = delete;
+    ReadConnection& operator=(const ReadConnection&) = delete;
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// True when SQLite would read every row of table and sort them for the statement's first ones:
+// no index narrows the rows, none gives their order.
+bool sortsWholeTable(Connection* connection, const QString& table, const QString& sql, const QVariantList& values) {
+    PreparedStatement plan(*connection, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values);
+    bool scans = false;
+    bool sorts = false;
+    while (plan.next()) {
+        const QString step = plan.value(3).toString();
+        scans = scans || step == QLatin1String("SCAN ") + table;
+        sorts = sorts || step == QLatin1String("USE TEMP B-TREE FOR ORDER BY");
+    }
+    return scans && sorts;
+}
+
+}  // namespace
+
+// The ids of a whole set, read on a thread of its own. Of the data set the thread touches nothing
+// but this and the notice it posts when done; the data set joins it before it reads the result or
+// goes away.
+struct DataSet::IdReader {
+    quint64 generation = 0;
+    std::atomic<bool> cancelled{false};
+    QVector<qint64> ids;
+    std::optional<QString> failure;
+    std::thread thread;
+
+    void read(const QString& filePath, const QString& sql, const QVariantList& values) {
+        try {
+            const ReadConnection db(filePath, &cancelled);
+            ids = selectIds(db.handle(), sql, values);
+        } catch (const DbError& error) {
+            failure = error.text();
+        }
+    }
+};
+
 DataSet::DataSet(const QString& name, Connection* connection, QObject* parent)
     : QObject(parent), m_connection(connection) {
     setObjectName(name);
@@ -106,7 +188,9 @@ DataSet::DataSet(const QString& name, Connection* connection, QObject* parent)
     }
 }
 
-DataSet::~DataSet() = default;
+DataSet::~DataSet() {
+    stopReading();
+}
 
 void DataSet::setTable(const QString& table, const QString& indexField) {
     close();
@@ -185,11 +269,14 @@ void DataSet::readColumns() {
     }
 }
 
-void DataSet::loadIds() {
+QString DataSet::idQuery() const {
     QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoted(m_table));
     if (!m_where.isEmpty()) sql += QStringLiteral(" WHERE (%1)").arg(m_where.sql);
-    sql += QStringLiteral(" ORDER BY ") + orderClause();
-    m_ids = selectIds(m_connection, sql, m_where.values);
+    return sql + QStringLiteral(" ORDER BY ") + orderClause();
+}
+
+void DataSet::loadIds() {
+    m_ids = selectIds(m_connection, idQuery(), m_where.values);
 }
 
 void DataSet::loadLookups() {
@@ -215,13 +302,31 @@ void DataSet::loadLookups() {
 }
 
 void DataSet::open() {
+    openWith(0);
+}
+
+void DataSet::openFirstRows(int firstRows) {
+    openWith(firstRows);
+}
+
+void DataSet::openWith(int firstRows) {
     if (isActive()) close();
     if (!m_connection || !m_connection->isOpen()) throw DbError(QStringLiteral("数据库未连接"));
     if (m_table.isEmpty()) throw DbError(QStringLiteral("数据集 %1 未指定表").arg(name()));
     resetSnapshot();
+    // Another connection sees only what is committed, so inside a transaction all is read here.
+    const bool firstRowsOnly = firstRows > 0 && !m_connection->inTransaction();
+    bool more = false;
     try {
         readColumns();
-        loadIds();
+        if (firstRowsOnly) {
+            // One row more than shown tells whether there is a rest to read.
+            m_ids = firstIds(firstRows + 1);
+            more = m_ids.size() > firstRows;
+            if (more) m_ids.resize(firstRows);
+        } else {
+            loadIds();
+        }
         loadLookups();
     } catch (...) {
         resetSnapshot();
@@ -230,6 +335,128 @@ void DataSet::open() {
     m_state = State::Browse;
     m_current = m_ids.isEmpty() ? -1 : 0;
     m_bof = true;
+    m_eof = m_ids.isEmpty();
+    if (more) startReading();
+    emit rowsReset();
+    emit afterScroll();
+}
+
+QVector<qint64> DataSet::firstIds(int count) const {
+    const QString sql = idQuery() + QStringLiteral(" LIMIT ?");
+    const QVariantList values = m_where.values + QVariantList{count};
+    if (!sortsWholeTable(m_connection, m_table, sql, values)) return selectIds(m_connection, sql, values);
+
+    // Finding the first rows in an order without an index means reading every row, which a few
+    // threads share: each reads a part of the table by rowid for the first rows of its part. The
+    // first rows of the whole are among theirs, and those few SQLite then puts in order.
+    // Each of min and max alone is one step down the table's tree; together they would scan it.
+    PreparedStatement range(*m_connection,
+                    QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)").arg(quoted(m_table)),
+                    {});
+    if (!range.next() || range.value(0).isNull()) return {};
+    const qint64 low = range.id(0);
+    const qint64 high = range.id(1);
+    const int parts = qBound(1, QThread::idealThreadCount(), 4);
+    const qint64 step = (high - low) / parts + 1;
+    QString partSql = QStringLiteral("SELECT rowid FROM %1 WHERE ").arg(quoted(m_table));
+    if (!m_where.isEmpty()) partSql += QStringLiteral("(%1) AND ").arg(m_where.sql);
+    partSql += QStringLiteral("rowid BETWEEN ? AND ? ORDER BY %1 LIMIT ?").arg(orderClause());
+    const QString filePath = m_connection->filePath();
+    std::vector<QVector<qint64>> found(parts);
+    std::vector<std::optional<QString>> failures(parts);
+    std::vector<std::thread> readers;
+    for (int part = 0; part < parts; ++part) {
+        const QVariantList partValues = m_where.values + QVariantList{low + part * step, low + (part + 1) * step - 1, count};
+        readers.emplace_back([&, part, partValues] {
+            try {
+                const ReadConnection db(filePath);
+                found[part] = selectIds(db.handle(), partSql, partValues);
+            } catch (const DbError& error) {
+                failures[part] = error.text();
+            }
+        });
+    }
+    for (std::thread& reader : readers) reader.join();
+    for (const std::optional<QString>& failure : failures)
+        if (failure) return selectIds(m_connection, sql, values);  // then all on this connection
+
+    QVariantList candidates;
+    for (const QVector<qint64>& ids : found)
+        for (const qint64 id : ids) candidates << id;
+    if (candidates.isEmpty()) return {};
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), candidates.size());
+    return selectIds(m_connection,
+                     QStringLiteral("SELECT rowid FROM %1 WHERE rowid IN (%2) ORDER BY %3 LIMIT ?")
+                         .arg(quoted(m_table), marks.join(QLatin1Char(',')), orderClause()),
+                     candidates << count);
+}
+
+void DataSet::startReading() {
+    auto reader = std::make_unique<IdReader>();
+    reader->generation = ++m_readings;
+    IdReader* const job = reader.get();
+    const QString filePath = m_connection->filePath();
+    const QString sql = idQuery();
+    const QVariantList values = m_where.values;
+    const quint64 generation = job->generation;
+    DataSet* const self = this;
+    job->thread = std::thread([job, filePath, sql, values, generation, self] {
+        job->read(filePath, sql, values);
+        // Delivered on the data set's thread, and dropped with the data set should it go first:
+        // stopReading joins this thread before that, so the data set is there while this posts.
+        QMetaObject::invokeMethod(self, [self, generation] { self->finishReading(generation); }, Qt::QueuedConnection);
+    });
+    m_reader = std::move(reader);
+}
+
+void DataSet::stopReading() {
+    if (!m_reader) return;
+    m_reader->cancelled = true;
+    m_reader->thread.join();
+    m_reader.reset();
+}
+
+void DataSet::finishReading(quint64 generation) {
+    if (!m_reader || m_reader->generation != generation) return;  // stopped, or waited for already
+    try {
+        waitForIds();
+    } catch (const DbError& error) {
+        // Nobody to tell from here: the set keeps the rows it has.
+        qWarning("%s", qUtf8Printable(error.text()));
+    }
+}
+
+// Const because the whole set is the answer of const questions like recordCount; the rows read
+// meanwhile were always part of the set, only not yet in place.
+void DataSet::waitForIds() const {
+    if (!m_reader) return;
+    auto* self = const_cast<DataSet*>(this);
+    const std::unique_ptr<IdReader> reader = std::move(self->m_reader);
+    reader->thread.join();
+    // A reading that failed (the file locked too long, say) is done again on the program's
+    // connection, so the set is whole or the caller hears why.
+    self->adoptIds(reader->failure ? selectIds(m_connection, idQuery(), m_where.values) : std::move(reader->ids));
+}
+
+void DataSet::adoptIds(QVector<qint64> ids) {
+    const int had = int(m_ids.size());
+    if (ids.size() >= had && std::equal(m_ids.cbegin(), m_ids.cend(), ids.cbegin())) {
+        if (ids.size() == had) return;
+        emit rowsAboutToBeAppended(had, int(ids.size()) - 1);
+        m_ids = std::move(ids);
+        m_positionOfId.clear();
+        emit rowsAppended();
+        return;
+    }
+    // The rows changed between the two readings: the later one holds, and the set stays on its
+    // row when the row is still there.
+    const qint64 currentId = currentRowId();
+    m_ids = std::move(ids);
+    m_positionOfId.clear();
+    const int stayAt = currentId < 0 ? -1 : int(m_ids.indexOf(currentId));
+    m_current = stayAt >= 0 ? stayAt : (m_ids.isEmpty() ? -1 : 0);
+    m_bof = m_current <= 0;
     m_eof = m_ids.isEmpty();
     emit rowsReset();
     emit afterScroll();
@@ -243,6 +470,7 @@ void DataSet::close() {
 }
 
 void DataSet::resetSnapshot() {
+    stopReading();
     m_ids.clear();
     m_positionOfId.clear();
     m_cache.clear();
@@ -261,6 +489,7 @@ void DataSet::requery() {
         return;
     }
     postPending();
+    stopReading();  // all is read again below
     const qint64 currentId = currentRowId();
     QVector<qint64> ids;
     {
@@ -508,6 +737,7 @@ qint64 DataSet::currentRowId() const {
 }
 
 int DataSet::recordCount() const {
+    waitForIds();
     return int(m_ids.size());
 }
 
@@ -562,6 +792,7 @@ void DataSet::first() {
 void DataSet::last() {
     if (!isActive()) return;
     postPending();
+    waitForIds();
     m_eof = true;
     m_bof = m_ids.isEmpty();
     if (!m_ids.isEmpty()) setCurrent(int(m_ids.size()) - 1, true);
@@ -570,6 +801,7 @@ void DataSet::last() {
 void DataSet::next() {
     if (!isActive()) return;
     postPending();
+    if (m_current + 1 >= m_ids.size()) waitForIds();
     if (m_current + 1 >= m_ids.size()) {
         m_eof = true;
         return;
@@ -590,6 +822,7 @@ void DataSet::prior() {
 }
 
 void DataSet::moveTo(int row) {
+    if (row >= m_ids.size()) waitForIds();
     if (!isActive() || row < 0 || row >= m_ids.size()) return;
     postPending();
     m_bof = m_eof = false;
@@ -610,6 +843,7 @@ bool DataSet::locate(const QString& field, const QVariant& value, bool caseInsen
     const int column = columnIndex(field);
     if (column < 0 || column >= m_tableColumnCount) return false;  // lookup fields and computed columns
     postPending();
+    waitForIds();
     if (m_ids.isEmpty()) return false;
 
     const Column& target = m_columns.at(column);
@@ -722,6 +956,8 @@ void DataSet::setValue(const QString& field, const QVariant& value) {
 void DataSet::post() {
     checkActive();
     if (m_state == State::Browse) return;
+    // The set is a snapshot: a write must not land between the rows in place and the rest.
+    waitForIds();
 
     QStringList names;
     QVariantList values;
@@ -785,6 +1021,7 @@ void DataSet::remove() {
         return;
     }
     if (m_ids.isEmpty()) throw DbError(QStringLiteral("没有可删除的记录"));
+    waitForIds();
     const qint64 id = currentRowId();
     m_connection->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table)), {id});
     m_buffer.clear();

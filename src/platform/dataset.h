@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 #include "connection.h"
 #include "sqlcondition.h"
@@ -47,13 +48,23 @@ public:
                         const QString& lookupKey, const QString& resultField, int size);
 
     void open();  // throws DbError; moves to the first row and emits afterScroll
+    // As open, but only the first firstRows rows are read in place; when the set has more, the
+    // rest of its ids are read in the background on a connection of their own and join the set
+    // at its end (rowsAboutToBeAppended/rowsAppended). Whatever needs the whole set before then
+    // (recordCount, last, moves past the rows in place, locate, post, remove) waits for them;
+    // close, requery and reopening stop the reading.
+    void openFirstRows(int firstRows);
+    bool isLoading() const { return m_reader != nullptr; }
+    // Rows in place: all of them, unless the rest are still being read.
+    int loadedCount() const { return int(m_ids.size()); }
     void close();
     bool isActive() const { return m_state != State::Inactive; }
     // Re-reads the row set, staying on the same row when it is still there, else the first.
     void requery();
 
     int recordCount() const;
-    bool isEmpty() const { return recordCount() == 0; }
+    // The rows still being read follow rows in place, so this never waits.
+    bool isEmpty() const { return m_ids.isEmpty(); }
     int recNo() const { return m_current; }  // 0-based; -1 when empty
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
@@ -95,6 +106,9 @@ signals:
     void rowsReset();
     // Values of one row changed (post of an edit).
     void rowChanged(int row);
+    // The rest of the rows of openFirstRows join the set: rows first..last, appended.
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended();
 
 private:
     struct Column {
@@ -110,9 +124,19 @@ private:
         QHash<QString, QVariant> values;
     };
 
+    struct IdReader;
+
     static Column describe(const QString& name, const QString& declaredType);
     void readColumns();
+    QString idQuery() const;
     void loadIds();
+    void openWith(int firstRows);
+    QVector<qint64> firstIds(int count) const;  // the first count ids of the set in its order
+    void startReading();
+    void stopReading();
+    void waitForIds() const;
+    void finishReading(quint64 generation);
+    void adoptIds(QVector<qint64> ids);
     void loadLookups();
     const QVector<QVariant>* rowValues(int row) const;  // fetches the block holding row
     void fetchBlock(int firstRow) const;
@@ -143,6 +167,8 @@ private:
     int m_tableColumnCount = 0;
     QVector<Lookup> m_lookups;
     QVector<qint64> m_ids;
+    std::unique_ptr<IdReader> m_reader;  // reading the rest of the ids, when not all are in place
+    quint64 m_readings = 0;              // tells a finished reading's late notice from the current one
     mutable QHash<qint64, int> m_positionOfId;  // built on demand for locate
     mutable QHash<qint64, QVector<QVariant>> m_cache;
     mutable QVector<qint64> m_cacheOrder;

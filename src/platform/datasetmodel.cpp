@@ -7,6 +7,11 @@ DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableMo
         beginResetModel();
         endResetModel();
     });
+    // Rows read in the background join at the end, so the view keeps its place, current row and
+    // selection.
+    connect(dataSet, &DataSet::rowsAboutToBeAppended, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(dataSet, &DataSet::rowsAppended, this, [this] { endInsertRows(); });
     connect(dataSet, &DataSet::rowChanged, this, [this](int row) {
         if (row < 0 || row >= rowCount() || m_columns.isEmpty()) return;
         emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
@@ -25,7 +30,7 @@ void DataSetModel::setColumns(const QVector<ColumnSpec>& columns) {
 
 int DataSetModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !m_dataSet || !m_dataSet->isActive()) return 0;
-    return m_dataSet->recordCount();
+    return m_dataSet->loadedCount();
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const {

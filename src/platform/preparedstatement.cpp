@@ -9,13 +9,31 @@ PreparedStatement::PreparedStatement(Connection& connection, const QString& sql)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         throw DbError(QStringLiteral("数据库连接不是 SQLite 连接"));
     m_db = *static_cast<sqlite3* const*>(handle.constData());
+    prepare(sql);
+}
+
+PreparedStatement::PreparedStatement(Connection& connection, const QString& sql, const QVariantList& values)
+    : PreparedStatement(connection, sql) {
+    bindAll(sql, values);
+}
+
+PreparedStatement::PreparedStatement(sqlite3* db, const QString& sql) : m_db(db) {
+    prepare(sql);
+}
+
+// Delegating, so the statement is finalized also when a value cannot be bound.
+PreparedStatement::PreparedStatement(sqlite3* db, const QString& sql, const QVariantList& values)
+    : PreparedStatement(db, sql) {
+    bindAll(sql, values);
+}
+
+void PreparedStatement::prepare(const QString& sql) {
     if (!m_db) throw DbError(QStringLiteral("数据库未连接"));
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK) fail();
 }
 
-PreparedStatement::PreparedStatement(Connection& connection, const QString& sql, const QVariantList& values)
-    : PreparedStatement(connection, sql) {
+void PreparedStatement::bindAll(const QString& sql, const QVariantList& values) {
     if (sqlite3_bind_parameter_count(m_stmt) != values.size())
         throw DbError(QStringLiteral("条件的参数个数不符：%1").arg(sql));
     for (int i = 0; i < values.size(); ++i) bind(i + 1, values.at(i));

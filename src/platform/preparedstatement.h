@@ -21,6 +21,8 @@ public:
     PreparedStatement(Connection& connection, const QString& sql);
     // Prepared and bound at once; the values must be as many as the statement's parameters.
     PreparedStatement(Connection& connection, const QString& sql, const QVariantList& values);
+    // The same on a handle of its own, such as a reading thread's connection.
+    PreparedStatement(sqlite3* db, const QString& sql, const QVariantList& values);
     ~PreparedStatement();
     PreparedStatement(const PreparedStatement&) = delete;
     PreparedStatement& operator=(const PreparedStatement&) = delete;
@@ -43,6 +45,9 @@ public:
     bool isNull(int column) const;
 
 private:
+    PreparedStatement(sqlite3* db, const QString& sql);
+    void prepare(const QString& sql);
+    void bindAll(const QString& sql, const QVariantList& values);
     [[noreturn]] void fail() const;
 
     sqlite3* m_db = nullptr;

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QScrollBar>
 #include <QTableView>
+#include <QThread>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "connection.h"
 #include "dataset.h"
@@ -790,6 +796,250 @@ TEST_F(DataSetTest, GridAndSetShareTheCurrentRow) {
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_TRUE(messages.last().text.contains("fpdm"));
     ds.cancel();
+}
+
+// ---- a set opened with its first rows -------------------------------------------------------------
+
+namespace {
+
+// 3,000 invoices whose codes repeat, so the order leans on its tie-breaker; a set over them is
+// opened with its first 50 rows in place and the rest read in the background.
+class FirstRowsTest : public ::testing::Test {
+protected:
+    static constexpr int kRows = 3000;
+    static constexpr int kFirst = 50;
+    static constexpr const char* kOrder = "fpdm DESC, fphm";
+
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_conn.open(emptyDatabase(m_dir, "data.db"))) << str(m_conn.lastError());
+        m_conn.exec(QString::fromLatin1(kCreateDktemp));
+        m_conn.exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO dktemp (fpdm, fphm, ybs) SELECT printf('%04d', (i * 7919) % 97), printf('%08d', i % 13), i "
+            "FROM n",
+            {kRows});
+        DataSet plain("plain", &m_conn);
+        plain.setQuery("dktemp", {}, kOrder);
+        plain.open();
+        for (int row = 0; row < plain.recordCount(); ++row) m_order << plain.rowIdAt(row);
+        ASSERT_EQ(m_order.size(), kRows);
+    }
+
+    void openFirstRows(DataSet& ds, const SqlCondition& where = {}) {
+        ds.setQuery("dktemp", where, kOrder);
+        ds.openFirstRows(kFirst);
+    }
+
+    static QVector<qint64> ids(const DataSet& ds) {
+        QVector<qint64> all;
+        for (int row = 0; row < ds.loadedCount(); ++row) all << ds.rowIdAt(row);
+        return all;
+    }
+
+    // Lets the background reading finish and hand its rows over, as the event loop does.
+    static bool waitForTheRest(DataSet& ds) {
+        QElapsedTimer waited;
+        waited.start();
+        while (ds.isLoading() && waited.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !ds.isLoading();
+    }
+
+    QTemporaryDir m_dir;
+    Connection m_conn{"test"};
+    QVector<qint64> m_order;  // the set's order as a plain open reads it
+};
+
+}  // namespace
+
+TEST_F(FirstRowsTest, FirstRowsAtOnceThenTheRestInOrderWithGridKeepingItsPlace) {
+    QtWarnings warnings;
+    DataSet ds("dk", &m_conn);
+    QTableView grid;
+    grid.resize(400, 300);
+    auto* model = new DataSetModel(&ds);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    model->setColumns({{"fpdm", "代码"}, {"fphm", "号码"}});
+    bindGridToDataSet(&grid, model);
+    grid.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid.show();
+
+    openFirstRows(ds);
+    ASSERT_TRUE(ds.isLoading());
+    EXPECT_EQ(ds.loadedCount(), kFirst);
+    EXPECT_EQ(model->rowCount(), kFirst);
+    EXPECT_EQ(ids(ds), m_order.mid(0, kFirst));
+    EXPECT_EQ(ds.recNo(), 0);
+
+    grid.setCurrentIndex(model->index(30, 1));
+    grid.selectionModel()->select(model->index(20, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid.verticalScrollBar()->setValue(10);
+    QSignalSpy appended(&ds, &DataSet::rowsAppended);
+    QSignalSpy reset(&ds, &DataSet::rowsReset);
+
+    ASSERT_TRUE(waitForTheRest(ds));
+    EXPECT_EQ(appended.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(ids(ds), m_order);
+    EXPECT_EQ(ds.recordCount(), kRows);
+    EXPECT_EQ(model->rowCount(), kRows);
+    EXPECT_EQ(ds.recNo(), 30);
+    EXPECT_EQ(grid.currentIndex().row(), 30);
+    EXPECT_EQ(grid.currentIndex().column(), 1);
+    EXPECT_TRUE(grid.selectionModel()->isRowSelected(20, {}));
+    EXPECT_TRUE(grid.selectionModel()->isRowSelected(30, {}));
+    EXPECT_EQ(grid.verticalScrollBar()->value(), 10);
+    EXPECT_EQ(ds.textAt(kRows - 1, "fphm"), m_conn.scalar("SELECT fphm FROM dktemp WHERE rowid = ?",
+                                                          {m_order.last()}).toString());
+    EXPECT_TRUE(warnings.messages().isEmpty()) << str(warnings.messages().join('\n'));
+}
+
+// What needs the whole set before the rest has come gives the answer of the whole set.
+TEST_F(FirstRowsTest, QuestionsOfTheWholeSetWaitForTheRest) {
+    const qint64 lastId = m_order.last();
+    const QString lastNumber =
+        m_conn.scalar("SELECT fphm FROM dktemp WHERE rowid = ?", {lastId}).toString();
+    const struct {
+        const char* what;
+        std::function<void(DataSet&)> ask;
+        int recNo;  // where the set is then
+    } cases[] = {
+        {"recordCount", [](DataSet& ds) { EXPECT_EQ(ds.recordCount(), kRows); }, 0},
+        {"last", [](DataSet& ds) { ds.last(); }, kRows - 1},
+        {"moveTo past the first rows", [](DataSet& ds) { ds.moveTo(kRows - 2); }, kRows - 2},
+        {"next past the first rows",
+         [](DataSet& ds) {
+             ds.moveTo(kFirst - 1);
+             ds.next();
+             EXPECT_FALSE(ds.eof());
+         },
+         kFirst},
+        {"locate a row of the rest",
+         [&](DataSet& ds) {
+             // The first row of that number in the set's order.
+             ASSERT_TRUE(ds.locate("ybs", m_conn.scalar("SELECT ybs FROM dktemp WHERE rowid = ?", {lastId})));
+         },
+         kRows - 1},
+        {"post an edit",
+         [](DataSet& ds) {
+             ds.edit();
+             ds.setValue("mw", "edited");
+             ds.post();
+         },
+         0},
+        {"remove",
+         [](DataSet& ds) {
+             ds.remove();
+             EXPECT_EQ(ds.recordCount(), kRows - 1);
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataSet ds("dk", &m_conn);
+        openFirstRows(ds);
+        ASSERT_TRUE(ds.isLoading());
+        c.ask(ds);
+        EXPECT_FALSE(ds.isLoading());
+        EXPECT_EQ(ds.recNo(), c.recNo);
+        const QVector<qint64> expected = QString(c.what) == "remove" ? m_order.mid(1) : m_order;
+        EXPECT_EQ(ids(ds), expected);
+        if (c.recNo == kRows - 1) {
+            EXPECT_EQ(ds.text("fphm"), lastNumber);
+        }
+        // Nothing more arrives later.
+        QSignalSpy reset(&ds, &DataSet::rowsReset);
+        QSignalSpy appended(&ds, &DataSet::rowsAppended);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reset.count() + appended.count(), 0);
+        if (QString(c.what) == "remove") m_order.removeFirst();
+    }
+}
+
+TEST_F(FirstRowsTest, ClosingReopeningOrDestroyingWhileReadingIsSafe) {
+    {
+        DataSet ds("dk", &m_conn);
+        openFirstRows(ds);
+        ds.close();
+        EXPECT_FALSE(ds.isLoading());
+        EXPECT_EQ(ds.recordCount(), 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ds.recordCount(), 0);  // the stopped reading brings nothing
+
+        // Reopened in another order while the first reading runs: only the second one's rows come.
+        openFirstRows(ds);
+        ds.setQuery("dktemp", {}, "fpdm, fphm DESC");
+        ds.openFirstRows(kFirst);
+        ASSERT_TRUE(waitForTheRest(ds));
+        DataSet plain("plain", &m_conn);
+        plain.setQuery("dktemp", {}, "fpdm, fphm DESC");
+        plain.open();
+        EXPECT_EQ(ds.recordCount(), plain.recordCount());
+        EXPECT_EQ(ids(ds), ids(plain));
+
+        openFirstRows(ds);
+        ds.requery();  // reads all again on the spot
+        EXPECT_FALSE(ds.isLoading());
+        EXPECT_EQ(ids(ds), m_order);
+    }
+    // Destroyed while reading, also with its finish notice still on its way.
+    for (int i = 0; i < 3; ++i) {
+        auto ds = std::make_unique<DataSet>("dk", &m_conn);
+        openFirstRows(*ds);
+        if (i == 1) QThread::msleep(200);
+        ds.reset();
+        QCoreApplication::processEvents();
+    }
+    // The connection closing stops it too.
+    DataSet ds("dk", &m_conn);
+    openFirstRows(ds);
+    m_conn.close();
+    EXPECT_FALSE(ds.isActive());
+    EXPECT_FALSE(ds.isLoading());
+    QCoreApplication::processEvents();
+}
+
+// The first rows are found through an index in the set's order, or by parts of the table side by
+// side, with or without a condition: either way they are the first rows of the whole order.
+TEST_F(FirstRowsTest, FirstRowsAreThoseOfTheWholeOrderWithOrWithoutAnIndex) {
+    m_conn.exec("CREATE INDEX dktemp_fphm ON dktemp (fphm)");
+    const SqlCondition odd{"ybs % 2 = ?", {1}};
+    const struct {
+        const char* order;
+        SqlCondition where;
+    } cases[] = {{"fphm", {}}, {"fphm DESC", odd}, {"fpdm, fphm", {}}, {"fpdm DESC", odd}, {"rzcs", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        DataSet plain("plain", &m_conn);
+        plain.setQuery("dktemp", c.where, c.order);
+        plain.open();
+        DataSet ds("dk", &m_conn);
+        ds.setQuery("dktemp", c.where, c.order);
+        ds.openFirstRows(kFirst);
+        EXPECT_EQ(ids(ds), ids(plain).mid(0, kFirst));
+        ASSERT_TRUE(waitForTheRest(ds));
+        EXPECT_EQ(ids(ds), ids(plain));
+    }
+}
+
+TEST_F(FirstRowsTest, ASmallSetOrAWriteInProgressIsReadWhole) {
+    DataSet ds("dk", &m_conn);
+    // The thirty-odd rows of one code: fewer than the first rows.
+    const SqlCondition oneCode{"fpdm = ?", {m_conn.scalar("SELECT fpdm FROM dktemp LIMIT 1")}};
+    openFirstRows(ds, oneCode);
+    EXPECT_FALSE(ds.isLoading());
+    EXPECT_EQ(ds.recordCount(), m_conn.scalar("SELECT count(*) FROM dktemp WHERE fpdm = ?", oneCode.values).toInt());
+    EXPECT_LT(ds.recordCount(), kFirst);
+
+    // Another connection would not see rows written in a transaction not yet committed.
+    inTransaction(m_conn, [&] {
+        m_conn.exec("INSERT INTO dktemp (fpdm, fphm) VALUES ('9999', '99999999')");
+        openFirstRows(ds);
+        EXPECT_FALSE(ds.isLoading());
+        EXPECT_EQ(ds.recordCount(), kRows + 1);
+        EXPECT_EQ(ds.text("fphm"), "99999999");
+    });
 }
 
 // ---- a large set -----------------------------------------------------------------------------------

@@ -128,10 +128,11 @@ void Tfrm_edit::showRow() {
     applyEnables(false);
     showImage();
 
-    const int count = rows ? dd_dktemp->recordCount() : 0;
+    // A list still being read has rows after those in place: no need to wait for them here.
+    const int count = rows ? dd_dktemp->loadedCount() : 0;
     const int row = rows ? dd_dktemp->recNo() : -1;
     const bool atStart = count == 0 || row <= 0;
-    const bool atEnd = count == 0 || row >= count - 1;
+    const bool atEnd = count == 0 || (!dd_dktemp->isLoading() && row >= count - 1);
     ui->RzBitBtn_first->setEnabled(!atStart);
     ui->RzBitBtn_prior->setEnabled(!atStart);
     ui->RzBitBtn_next->setEnabled(!atEnd);
