@@ -153,8 +153,7 @@ void SortAndShow(benchmark::State& state) {
         clicked.start();
         list.show(invoices);
         for (int row = 0; row < screenRows; ++row)
-            for (const QString& field : shownFields)
-                benchmark::DoNotOptimize(invoices.textAt(row, field));
+            for (const QString& field : shownFields) benchmark::DoNotOptimize(invoices.textAt(row, field));
         state.PauseTiming();
         benchmark::DoNotOptimize(invoices.recordCount());  // waits for the rest
         restMs = qMax(restMs, double(clicked.elapsed()));
@@ -180,8 +179,7 @@ void SortAndShowAllAtOnce(benchmark::State& state) {
         invoices.setQuery(QStringLiteral("dktemp"), list.listCondition(), list.orderBy());
         invoices.open();
         for (int row = 0; row < screenRows; ++row)
-            for (const QString& field : shownFields)
-                benchmark::DoNotOptimize(invoices.textAt(row, field));
+            for (const QString& field : shownFields) benchmark::DoNotOptimize(invoices.textAt(row, field));
     }
 }
 BENCHMARK(SortAndShowAllAtOnce)->Arg(0)->Arg(1)->Arg(4)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);

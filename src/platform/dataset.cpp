@@ -349,10 +349,11 @@ QVector<qint64> DataSet::firstIds(int count) const {
     // Finding the first rows in an order without an index means reading every row, which a few
     // threads share: each reads a part of the table by rowid for the first rows of its part. The
     // first rows of the whole are among theirs, and those few SQLite then puts in order.
+    //
     // Each of min and max alone is one step down the table's tree; together they would scan it.
-    PreparedStatement range(*m_connection,
-                    QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)").arg(quoted(m_table)),
-                    {});
+    PreparedStatement range(
+        *m_connection,
+        QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)").arg(quoted(m_table)), {});
     if (!range.next() || range.value(0).isNull()) return {};
     const qint64 low = range.id(0);
     const qint64 high = range.id(1);
@@ -366,7 +367,8 @@ QVector<qint64> DataSet::firstIds(int count) const {
     std::vector<std::optional<QString>> failures(parts);
     std::vector<std::thread> readers;
     for (int part = 0; part < parts; ++part) {
-        const QVariantList partValues = m_where.values + QVariantList{low + part * step, low + (part + 1) * step - 1, count};
+        const QVariantList partValues =
+            m_where.values + QVariantList{low + part * step, low + (part + 1) * step - 1, count};
         readers.emplace_back([&, part, partValues] {
             try {
                 const ReadConnection db(filePath);
@@ -405,7 +407,8 @@ void DataSet::startReading() {
         job->read(filePath, sql, values);
         // Delivered on the data set's thread, and dropped with the data set should it go first:
         // stopReading joins this thread before that, so the data set is there while this posts.
-        QMetaObject::invokeMethod(self, [self, generation] { self->finishReading(generation); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [self, generation] { self->finishReading(generation); }, Qt::QueuedConnection);
     });
     m_reader = std::move(reader);
 }

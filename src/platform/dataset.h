@@ -167,8 +167,8 @@ private:
     int m_tableColumnCount = 0;
     QVector<Lookup> m_lookups;
     QVector<qint64> m_ids;
-    std::unique_ptr<IdReader> m_reader;  // reading the rest of the ids, when not all are in place
-    quint64 m_readings = 0;              // tells a finished reading's late notice from the current one
+    std::unique_ptr<IdReader> m_reader;         // reading the rest of the ids, when not all are in place
+    quint64 m_readings = 0;                     // tells a finished reading's late notice from the current one
     mutable QHash<qint64, int> m_positionOfId;  // built on demand for locate
     mutable QHash<qint64, QVector<QVariant>> m_cache;
     mutable QVector<qint64> m_cacheOrder;

@@ -5,12 +5,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
-#include <QScrollBar>
 #include <QTableView>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -872,8 +872,7 @@ TEST_F(FirstRowsTest, FirstRowsAtOnceThenTheRestInOrderWithGridKeepingItsPlace) 
     EXPECT_EQ(ds.recNo(), 0);
 
     grid.setCurrentIndex(model->index(30, 1));
-    grid.selectionModel()->select(model->index(20, 0),
-                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid.selectionModel()->select(model->index(20, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     grid.verticalScrollBar()->setValue(10);
     QSignalSpy appended(&ds, &DataSet::rowsAppended);
     QSignalSpy reset(&ds, &DataSet::rowsReset);
@@ -890,16 +889,15 @@ TEST_F(FirstRowsTest, FirstRowsAtOnceThenTheRestInOrderWithGridKeepingItsPlace) 
     EXPECT_TRUE(grid.selectionModel()->isRowSelected(20, {}));
     EXPECT_TRUE(grid.selectionModel()->isRowSelected(30, {}));
     EXPECT_EQ(grid.verticalScrollBar()->value(), 10);
-    EXPECT_EQ(ds.textAt(kRows - 1, "fphm"), m_conn.scalar("SELECT fphm FROM dktemp WHERE rowid = ?",
-                                                          {m_order.last()}).toString());
+    EXPECT_EQ(ds.textAt(kRows - 1, "fphm"),
+              m_conn.scalar("SELECT fphm FROM dktemp WHERE rowid = ?", {m_order.last()}).toString());
     EXPECT_TRUE(warnings.messages().isEmpty()) << str(warnings.messages().join('\n'));
 }
 
 // What needs the whole set before the rest has come gives the answer of the whole set.
 TEST_F(FirstRowsTest, QuestionsOfTheWholeSetWaitForTheRest) {
     const qint64 lastId = m_order.last();
-    const QString lastNumber =
-        m_conn.scalar("SELECT fphm FROM dktemp WHERE rowid = ?", {lastId}).toString();
+    const QString lastNumber = m_conn.scalar("SELECT fphm FROM dktemp WHERE rowid = ?", {lastId}).toString();
     const struct {
         const char* what;
         std::function<void(DataSet&)> ask;
