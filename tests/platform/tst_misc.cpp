@@ -10,6 +10,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <cstdio>
 
 #include "clock.h"
 #include "inifile.h"
@@ -225,22 +226,53 @@ TEST(InstanceLock, AFolderThatCannotHoldTheLockIsToldApartFromARunningInstance) 
     EXPECT_EQ(second.refusalText(), QStringLiteral("程序已经在运行"));
 }
 
-TEST(InstanceLock, LockLeftByAProcessThatIsGoneIsTakenOver) {
-    // A crashed run leaves its lock file behind; the next start must not be refused for ever.
+// The lock file a killed run leaves behind: it names a process that no longer exists.
+void writeStaleLock(const QString& folder) {
     QProcess gone;
     gone.start(QStringLiteral("true"), {});
     ASSERT_TRUE(gone.waitForStarted());
     const qint64 pid = gone.processId();
     ASSERT_TRUE(gone.waitForFinished());
 
-    QTemporaryDir folder;
-    QFile stale(folder.filePath(InstanceLock::lockFileName()));
+    QFile stale(QDir(folder).filePath(InstanceLock::lockFileName()));
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.write(QByteArray::number(pid) + "\nfpcj\n" + QSysInfo::machineHostName().toLocal8Bit() + "\n");
     stale.close();
+}
+
+TEST(InstanceLock, LockLeftByAProcessThatIsGoneIsTakenOver) {
+    // A crashed run leaves its lock file behind; the next start must not be refused for ever.
+    QTemporaryDir folder;
+    writeStaleLock(folder.path());
 
     InstanceLock lock(folder.path());
     EXPECT_TRUE(lock.tryLock());
+}
+
+// A killed run's lock in a folder that has become read-only cannot be taken over; that is a folder
+// to be made writable, not a program that runs already. Permissions do not bind root, so as root the
+// start is tried by a child process that has given up its rights.
+TEST(InstanceLock, StaleLockInAReadOnlyFolderIsNoRunningInstance) {
+    QTemporaryDir base;
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                      QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(base.path(), open));
+    const QString folder = base.filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeStaleLock(folder);
+    ASSERT_TRUE(QFile::setPermissions(
+        folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    EXPECT_EXIT(
+        {
+            constexpr uid_t nobody = 65534;
+            if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) std::_Exit(2);
+            InstanceLock lock(folder);
+            const bool refused = !lock.tryLock();
+            std::fprintf(stderr, "%s\n", qPrintable(lock.refusalText()));
+            std::_Exit(refused && lock.refusalText().contains(QStringLiteral("不能写入")) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    QFile::setPermissions(folder, open);
 }
 
 }  // namespace
