@@ -1,5 +1,9 @@
 #include "packageencryptor.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QProcess>
 
@@ -47,6 +51,15 @@ Outcome run(const QString& programFolder, const QString& datFile, int timeoutMs)
     process.setArguments({});
     process.setWorkingDirectory(programFolder);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // The encryptor ends with the program. Left running after a killed export it would still put a
+    // .dat beside the operator's files for invoices that were never marked exported. The signal is
+    // bound to the thread that starts it, the one that waits here.
+    const pid_t waiter = ::getpid();
+    process.setChildProcessModifier([waiter] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // Killed before the line above took effect: the signal will never come.
+        if (::getppid() != waiter) ::_exit(127);
+    });
     process.start();
     if (!process.waitForStarted()) return {false, process.errorString()};
     if (!process.waitForFinished(timeoutMs)) {

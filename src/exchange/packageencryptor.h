@@ -33,7 +33,8 @@ struct Outcome {
 constexpr int timeLimitMs = 60000;
 
 // Runs the encryptor from the program folder and waits for it (timeoutMs at most; it is then
-// killed). Done only when it ran, exited with 0 and left a non-empty datFile.
+// killed). It is killed too when the program ends while it runs. Done only when it ran, exited with
+// 0 and left a non-empty datFile.
 Outcome run(const QString& programFolder, const QString& datFile, int timeoutMs = timeLimitMs);
 
 }  // namespace packageencryptor
