@@ -17,10 +17,6 @@ namespace {
 
 const QString taxIdChars = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
-bool validTaxIdLength(qsizetype length) {
-    return length == 15 || length == 17 || length == 18 || length == 20;
-}
-
 // A file this action put in place (copied, or moved to the new name) and how to take it back.
 struct Change {
     QString path;
@@ -44,6 +40,10 @@ FormCheck checkNewEnterprise(const QString& nsdjh, const QString& qymc) {
         return {FormCheck::TaxId, QStringLiteral("纳税登记号位数不正确，正确为15位，17位，18位或者20位")};
     if (qymc.isEmpty()) return {FormCheck::Name, QStringLiteral("企业名称为空")};
     return {};
+}
+
+bool validTaxIdLength(qsizetype length) {
+    return length == 15 || length == 17 || length == 18 || length == 20;
 }
 
 bool isSafeTaxId(const QString& nsdjh) {

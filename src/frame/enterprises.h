@@ -20,6 +20,8 @@ struct FormCheck {
 // Checks the (already trimmed) entries of the new-enterprise form.
 FormCheck checkNewEnterprise(const QString& nsdjh, const QString& qymc);
 
+// A tax id has 15, 17, 18 or 20 characters.
+bool validTaxIdLength(qsizetype length);
 // Tax ids name files, so they are held to digits and upper-case letters.
 bool isSafeTaxId(const QString& nsdjh);
 

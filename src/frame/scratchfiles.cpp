@@ -1,11 +1,14 @@
 #include "scratchfiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
 
+#include "enterprises.h"
+#include "inifile.h"
 #include "pathutil.h"
 
 namespace scratchfiles {
@@ -24,6 +27,23 @@ bool matches(const QString& pattern, const QString& name) {
 
 QFileInfoList filesOf(const QString& folder) {
     return QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+bool sameFolder(const QString& a, const QString& b) {
+    const QString canonical = QDir(a).canonicalPath();
+    return !canonical.isEmpty() && canonical == QDir(b).canonicalPath();
+}
+
+// The package the last encrypted export handed to the encryptor, when it is still there. Only the
+// hand-off in set.ini tells it from an operator's own plain export saved into the program folder,
+// which has a name of the same shape; the name is checked as well, as set.ini is edited by hand.
+void removeHandedOnPackage(const QString& programFolder) {
+    const QString named = IniFile(pathutil::withSlash(programFolder) + QStringLiteral("set.ini"))
+                              .readString(QStringLiteral("out"), QStringLiteral("zipfile"));
+    if (named.isEmpty()) return;
+    const QFileInfo package(named);
+    if (isPendingPackage(package.fileName()) && package.isFile() && sameFolder(package.absolutePath(), programFolder))
+        QFile::remove(package.absoluteFilePath());
 }
 
 }  // namespace
@@ -49,6 +69,11 @@ QString automaticCopyPart(const QString& programFolder) {
     return pathutil::withSlash(programFolder) + QStringLiteral(".part-") + hex32() + QStringLiteral(".mbk");
 }
 
+QString workbookPart(const QString& folder) {
+    return QDir(folder).filePath(QLatin1Char('.') + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                 QStringLiteral(".xlsx"));
+}
+
 bool isDataFolderScratch(const QString& fileName) {
     return matches(
                QStringLiteral(R"(\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\}\.dat)") + journals,
@@ -63,10 +88,21 @@ QString setAsideFrom(const QString& fileName) {
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+bool isPendingPackage(const QString& fileName) {
+    static const QRegularExpression name(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"(RZ00100(.+)([0-9]{14})\.zip)")));
+    const auto m = name.match(fileName);
+    if (!m.hasMatch()) return false;
+    const QString taxId = m.captured(1);
+    return enterprises::validTaxIdLength(taxId.size()) && enterprises::isSafeTaxId(taxId) &&
+           QDateTime::fromString(m.captured(2), QStringLiteral("yyyyMMddHHmmss")).isValid();
+}
+
 void removeLeftovers(const QString& programFolder) {
     for (const QFileInfo& file : filesOf(programFolder)) {
         if (matches(QStringLiteral(R"(\.part-[0-9a-f]{32}\.mbk)"), file.fileName())) QFile::remove(file.filePath());
     }
+    removeHandedOnPackage(programFolder);
     const QString data = QDir(programFolder).filePath(QStringLiteral("data"));
     for (const QFileInfo& file : filesOf(data)) {
         if (isDataFolderScratch(file.fileName())) {
@@ -87,6 +123,14 @@ void removeLeftovers(const QString& programFolder) {
 void removeBackupParts(const QString& folder) {
     for (const QFileInfo& file : filesOf(folder)) {
         if (matches(QStringLiteral(R"(.+\.part-[0-9a-f]{32})"), file.fileName())) QFile::remove(file.filePath());
+    }
+}
+
+void removeWorkbookParts(const QString& folder) {
+    for (const QFileInfo& file : filesOf(folder)) {
+        if (matches(QStringLiteral(R"(\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.xlsx)"),
+                    file.fileName()))
+            QFile::remove(file.filePath());
     }
 }
 

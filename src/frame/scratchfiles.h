@@ -19,17 +19,27 @@ QString backupPart(const QString& target);
 // ".part-<32 hex>.mbk" in the program folder: the automatic copy being written.
 QString automaticCopyPart(const QString& programFolder);
 
+// ".<xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx>.xlsx" in folder: an Excel export being written.
+QString workbookPart(const QString& folder);
+
 // A file name (no folder) of a compaction or restore copy, or of their journals.
 bool isDataFolderScratch(const QString& fileName);
 // The file a deletion set aside, by its name: the name it had, or empty when fileName is not one.
 QString setAsideFrom(const QString& fileName);
 
-// Removes the leftovers of killed runs in the program folder and its data folder. Called at start,
+// "RZ00100<tax id><yyyyMMddHHmmss>.zip": the name of a pending invoices' package, which an encrypted
+// export makes in the program folder for the encryptor.
+bool isPendingPackage(const QString& fileName);
+
+// Removes the leftovers of killed runs in the program folder and its data folder, among them the
+// package an encrypted export handed to the encryptor (a plain copy of the invoices it holds). Called at start,
 // where the instance lock makes sure no other run of ours is using them. A file set aside by a
 // deletion that never finished goes back to its name when that name is free (the enterprise's row
 // may still be there), else it goes. Failures are left for the next start.
 void removeLeftovers(const QString& programFolder);
 // Removes unfinished backups ("<name>.part-<32 hex>") from the folder a backup is about to go to.
 void removeBackupParts(const QString& folder);
+// Removes unfinished Excel exports (".<uuid>.xlsx") from the folder an Excel export is about to go to.
+void removeWorkbookParts(const QString& folder);
 
 }  // namespace scratchfiles

@@ -8,6 +8,7 @@
 
 #include "connection.h"
 #include "dbmaintenance.h"
+#include "scratchfiles.h"
 #include "scriptedmessageservice.h"
 #include "sqlitefixture.h"
 #include "testprogramfolder.h"
@@ -139,6 +140,50 @@ TEST_F(Compaction, LeftoversOfKilledRunsGoAtStartAndNothingElse) {
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral(".part-") + hex + QStringLiteral(".mbk"))));
     EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("part-") + hex + QStringLiteral(".mbk"))));
     EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// An encrypted export killed while its encryptor ran leaves the plain package it handed over in the
+// program folder. The next start removes the one set.ini's hand-off names, and only when it is such a
+// package there: an operator's own plain export saved into the program folder looks the same.
+TEST_F(Compaction, PackageLeftForTheEncryptorGoesAtStart) {
+    const struct {
+        const char* what;
+        const char* folder;  // "program" or "other"
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {"handed on, tax id of 15", "program", "RZ0010011010112345678820261212103000.zip", true},
+        {"handed on, tax id of 20", "program", "RZ001001101011234567881234A20261212103000.zip", true},
+        {"in another folder", "other", "RZ0010011010112345678820261212103000.zip", false},
+        {"tax id of 16", "program", "RZ00100110101123456788120261212103000.zip", false},
+        {"lower-case tax id", "program", "RZ0010011010112345678a20261212103000.zip", false},
+        {"no such moment", "program", "RZ0010011010112345678820261312103000.zip", false},
+        {"certified invoices' package", "program", "RZ0010211010112345678820261212103000.zip", false},
+        {"other extension", "program", "RZ0010011010112345678820261212103000.zip.bak", false},
+        {"a database", "program", "Mfcqv.dll", false},
+    };
+    const QString operators = QStringLiteral("RZ0010011010112345678820261101090000.zip");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir program;
+        QTemporaryDir other;
+        const QString path = QDir(QLatin1String(c.folder) == QLatin1String("program") ? program.path() : other.path())
+                                 .filePath(QLatin1String(c.name));
+        for (const QString& file : {path, program.filePath(operators)}) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("PK");
+        }
+        QFile ini(program.filePath(QStringLiteral("set.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[out]\nzipfile=" + path.toUtf8() + "\ndatfile=" + other.filePath("x.dat").toUtf8() + "\n");
+        ini.close();
+
+        scratchfiles::removeLeftovers(program.path());
+
+        EXPECT_NE(QFile::exists(path), c.removed);
+        EXPECT_TRUE(QFile::exists(program.filePath(operators)));
+    }
 }
 
 class Upgrades : public ::testing::Test {
