@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QUuid>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "connection.h"
 #include "messageservice.h"
+#include "scratchfiles.h"
 
 namespace query {
 
@@ -153,8 +153,9 @@ QString writeInvoiceWorkbook(Connection& conn, const SqlCondition& list, const Q
     if (target.isDir()) return folderTargetText(path);
     const QDir folder = target.absoluteDir();
     if (!folder.exists()) return QStringLiteral("文件夹 %1 不存在").arg(QDir::toNativeSeparators(folder.path()));
-    const QString scratch = folder.filePath(QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                                            QStringLiteral(".xlsx"));
+    // Exports killed half-way into this folder left their workbooks; they go before a new one is written.
+    scratchfiles::removeWorkbookParts(folder.path());
+    const QString scratch = scratchfiles::workbookPart(folder.path());
     // libxlsxwriter opens its file only when it closes the workbook; a folder that refuses new
     // files is told apart here, where the reason is still plain.
     {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QXmlStreamReader>
 
@@ -202,6 +203,40 @@ TEST_F(ExcelExportTest, ExportAsksBeforeReplacingAndReportsTheOutcome) {
         }
         EXPECT_EQ(messages.shown().first().kind, ScriptedMessageService::Shown::SaveFile);
     }
+}
+
+// An export killed half-way leaves its workbook under a scratch name in the target folder; the next
+// export into that folder removes exactly those, and nothing of the operator's, nor anything elsewhere.
+TEST_F(ExcelExportTest, WorkbooksLeftByKilledExportsGoAtTheNextExportIntoTheFolder) {
+    const QString uuid = QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+    const QString out = QFileInfo(target).absolutePath();
+    const QString elsewhere = folder.file(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QStringList left{QLatin1Char('.') + uuid + QStringLiteral(".xlsx"),
+                           QStringLiteral(".00000000-0000-0000-0000-000000000000.xlsx")};
+    const QStringList kept{QLatin1Char('.') + uuid.toUpper() + QStringLiteral(".xlsx"),
+                           QLatin1Char('{') + uuid + QStringLiteral("}.xlsx"),
+                           uuid + QStringLiteral(".xlsx"),
+                           QLatin1Char('.') + uuid + QStringLiteral(".xlsx.bak"),
+                           QLatin1Char('.') + uuid.left(35) + QStringLiteral(".xlsx"),
+                           QStringLiteral("进项.xlsx")};
+    const auto put = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK");
+    };
+    for (const QString& name : left + kept) put(QDir(out).filePath(name));
+    put(QDir(elsewhere).filePath(left.first()));
+
+    ASSERT_EQ(writeInvoiceWorkbook(conn, list.listCondition(), list.orderBy(), target), QString());
+
+    QStringList expected = kept;
+    expected << QFileInfo(target).fileName();
+    expected.sort();
+    QStringList found = QDir(out).entryList(QDir::Files | QDir::Hidden);
+    found.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(QFile::exists(QDir(elsewhere).filePath(left.first())));
 }
 
 TEST_F(ExcelExportTest, AFolderOrAnUnwritableFolderIsRefusedClearly) {
