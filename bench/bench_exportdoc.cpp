@@ -134,7 +134,6 @@ void WholeExportAgainstDeflate(benchmark::State& state) {
     exportrun::Context context;
     context.data = &f.conn;
     context.programFolder = f.dir.path();
-    context.tempFolder = f.dir.path();
     context.taxId = head.taxId;
     context.enterpriseName = head.enterpriseName;
     context.outType = QStringLiteral("0");

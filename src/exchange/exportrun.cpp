@@ -130,7 +130,10 @@ Result produce(exchangedoc::Type type, const SqlCondition& where, const Context&
             const packageencryptor::Outcome outcome = packageencryptor::run(context.programFolder, datFile);
             if (!outcome.ok) throw ExportFailure(outcome.reason);
         }
-        // Only a complete package counts as exported.
+        // This order is what makes an interrupted export safe: the package (and for encrypted output
+        // the .dat) is complete under its final name before the marks commit. A run killed in between
+        // leaves a file whose invoices are unmarked, so they are at worst exported once more; an
+        // invoice is never marked exported without a file that holds it.
         if (marks) marks->commit();
 
         state.ExportFilePath = encrypted ? datFile : package;
@@ -170,7 +173,7 @@ State& state() {
 }
 
 Context Context::of(const TDataModule1& dm) {
-    return {dm.ADOConnection1, dm.AppPath, dm.TempPath, dm.CurNsdjh, dm.CurQymc, dm.KeyPath, dm.OutType};
+    return {dm.ADOConnection1, dm.AppPath, dm.CurNsdjh, dm.CurQymc, dm.KeyPath, dm.OutType};
 }
 
 Result MakeXml(const SqlCondition& where, const Context& context, State& state) {

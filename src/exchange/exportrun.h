@@ -30,7 +30,6 @@ State& state();
 struct Context {
     Connection* data = nullptr;  // the enterprise data file
     QString programFolder;
-    QString tempFolder;  // the run's private temporary folder; the system's when empty
     QString taxId;
     QString enterpriseName;
     QString keyPath;

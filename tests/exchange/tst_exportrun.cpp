@@ -7,10 +7,14 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "clock.h"
 #include "datamodule.h"
@@ -21,6 +25,7 @@
 #include "keycert.h"
 #include "packageencryptor.h"
 #include "packagereader.h"
+#include "scratchfiles.h"
 #include "scriptedmessageservice.h"
 #include "signedin.h"
 #include "testcertificates.h"
@@ -348,6 +353,8 @@ TEST(ExportRun, EncryptedPackageOpensWithTheEnterprisesKey) {
         ASSERT_FALSE(plain.isEmpty());
         EXPECT_EQ(plain, fileBytes(package));
         EXPECT_EQ(readPackage(package).name, base + QStringLiteral(".xml"));
+        // What the next start takes for a package left for the encryptor.
+        EXPECT_TRUE(scratchfiles::isPendingPackage(QFileInfo(package).fileName()));
         EXPECT_EQ(t.marks(), QStringLiteral("A1:2:1 A1:0:1 A1:0:1 A1:3:0"));
 
         // The next export takes the package left beside the program away first.
@@ -407,6 +414,43 @@ TEST(PackageEncryptor, OnlyAFinishedRunWithANonEmptyFileSucceeds) {
     }
 }
 
+namespace {
+
+// Whether the process pid still runs (a zombie has ended: nobody may be left to reap an orphan).
+bool runs(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    return afterName >= 0 && line.mid(afterName + 2, 1) != "Z";
+}
+
+}  // namespace
+
+// A program killed while its encryptor works takes the encryptor with it: no .dat turns up later
+// for invoices that were never marked exported.
+TEST(PackageEncryptor, EndsWithTheProgramThatWaitsForIt) {
+    TestProgramFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    placeEncryptor(folder, "echo $$ > started.part && mv started.part started\nsleep 2\nprintf sealed > out.dat");
+    const QString dat = folder.file(QStringLiteral("out.dat"));
+    QProcess program;
+    program.start(QStringLiteral(ENCRYPTOR_WAITER), {folder.path(), dat});
+    ASSERT_TRUE(program.waitForStarted());
+    QFile started(folder.file(QStringLiteral("started")));
+    QDeadlineTimer deadline(60000);
+    while (!started.exists() && !deadline.hasExpired()) QThread::msleep(10);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    const qint64 encryptor = started.readAll().trimmed().toLongLong();
+    ASSERT_GT(encryptor, 0);
+
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished());
+    while (runs(encryptor) && !deadline.hasExpired()) QThread::msleep(10);
+    EXPECT_FALSE(runs(encryptor));
+    EXPECT_FALSE(QFile::exists(dat));
+}
+
 // A line break cannot travel through set.ini: the export is refused before anything is written, with
 // a reason that says which value holds it.
 TEST(ExportRun, LineBreakInAHandedOnPathIsRefused) {
@@ -442,22 +486,20 @@ TEST(ExportRun, LineBreakInAHandedOnPathIsRefused) {
 }
 
 // The document goes straight into its package: a plain export writes nothing beside the program
-// and leaves nothing in the run's temporary folder.
-TEST(ExportRun, WorkingCopyStaysInTheRunsTemporaryFolder) {
+// and nothing but the package in the chosen folder.
+TEST(ExportRun, DocumentGoesStraightIntoItsPackage) {
     Enterprise e;
     ASSERT_TRUE(e.ready);
-    QTemporaryDir runTemp;
-    ASSERT_TRUE(runTemp.isValid());
     exportrun::Context context = exportrun::Context::of(*e.dm);
     context.programFolder = e.out.filePath(QStringLiteral("no-program-folder"));
-    context.tempFolder = runTemp.path();
     e.messages.answerPath(e.out.path());
     ASSERT_EQ(exportrun::MakeXml(e.openSelection(exportselection::Mode::Pending).where(), context, e.state),
               exportrun::Written)
         << e.state.failure.toStdString();
     EXPECT_TRUE(QFile::exists(e.state.ExportFilePath));
     EXPECT_FALSE(QFile::exists(context.programFolder));
-    EXPECT_EQ(QDir(runTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(e.out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(e.state.ExportFilePath).fileName()});
 }
 
 // A chosen folder that already ends in a separator (the root, say) takes the file name directly.
