@@ -101,7 +101,9 @@ int main(int argc, char** argv) {
     char* data = nullptr;
     const long length = BIO_get_mem_data(out.get(), &data);
 
-    // Written whole and then put in place: a reader never meets half an encrypted file.
+    // Written whole and then put in place: QSaveFile writes in the target folder under no name (or a
+    // scratch name) and gives the file its name at commit, so neither a reader nor an encryptor killed
+    // half-way ever leaves half an encrypted file under that name.
     QSaveFile target(datFile);
     if (!target.open(QIODevice::WriteOnly) || target.write(data, length) != length || !target.commit())
         return fail(NotWritten, datFile + QStringLiteral(": ") + target.errorString());
