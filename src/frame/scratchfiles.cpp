@@ -1,10 +1,11 @@
 #include "scratchfiles.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTime>
 #include <QUuid>
 
 #include "enterprises.h"
@@ -95,7 +96,8 @@ bool isPendingPackage(const QString& fileName) {
     if (!m.hasMatch()) return false;
     const QString taxId = m.captured(1);
     return enterprises::validTaxIdLength(taxId.size()) && enterprises::isSafeTaxId(taxId) &&
-           QDateTime::fromString(m.captured(2), QStringLiteral("yyyyMMddHHmmss")).isValid();
+           QDate::fromString(m.captured(2).left(8), QStringLiteral("yyyyMMdd")).isValid() &&
+           QTime::fromString(m.captured(2).right(6), QStringLiteral("HHmmss")).isValid();
 }
 
 void removeLeftovers(const QString& programFolder) {
