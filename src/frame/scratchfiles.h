@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The names of the files our own steps write beside a database before they put it in place
-// (compaction, restore, deletion of an enterprise, backups). A run killed half-way leaves them
+// The names of the files our own steps write before they put a file in place (compaction, restore,
+// deletion of an enterprise, backups, Excel exports), and of the package an encrypted export leaves
+// for the encryptor. A run killed half-way leaves them
 // behind; they are recognised by these exact shapes and by nothing looser, so that no file of the
 // operator's is ever taken for one.
 namespace scratchfiles {
