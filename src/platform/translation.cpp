@@ -40,13 +40,16 @@ bool installChineseTranslation(QCoreApplication& app) {
 }
 
 void useChineseLocale() {
-    // LC_ALL would outrank the two categories below; what it asked for stays the rest's default.
-    if (qEnvironmentVariableIsSet("LC_ALL")) {
-        qputenv("LANG", qgetenv("LC_ALL"));
+    // Qt reads the system locale from the environment once, at its first use: read it here under a
+    // Chinese LC_ALL, then put the environment back, so that the C library (which the X11 window
+    // titles go through) and the helper programs keep the machine's own locale, which may well lack
+    // a Chinese one.
+    const QByteArray machine = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    (void)QLocale::system();
+    if (machine.isNull())
         qunsetenv("LC_ALL");
-    }
-    // Dates in the Chinese form; the system locale's language (and its units, "字节") Chinese too.
-    qputenv("LC_TIME", "zh_CN.UTF-8");
-    qputenv("LC_MESSAGES", "zh_CN.UTF-8");
+    else
+        qputenv("LC_ALL", machine);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }

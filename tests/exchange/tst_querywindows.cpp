@@ -675,6 +675,9 @@ TEST_F(QueryWindowsTest, StatisticsWindowSelectsByClientAndShowsTheFirstInvoices
     DataSet* detail = frm_StatisBill->detail();
     ASSERT_EQ(master->recordCount(), 2);
     EXPECT_EQ(master->textAt(0, QStringLiteral("fphm")), "00000003");
+    auto* grid = control<QTableView>(frm_StatisBill, "DBGrid1");
+    EXPECT_EQ(shownText(grid, 0, columnTitled(grid, QStringLiteral("合计金额"))), QStringLiteral("300.30"));
+    expectShownInFull(grid, 0, columnTitled(grid, QStringLiteral("发票代码")));
     ASSERT_EQ(detail->recordCount(), 1);
     EXPECT_EQ(detail->textAt(0, QStringLiteral("GoodsName")), QStringLiteral("钢材"));
     // The shared result set is not this window's.

@@ -83,6 +83,9 @@ TEST(FileDialog, SpeaksChineseThroughoutUnderACLocale) {
     EXPECT_FALSE(text.value(0).contains(word)) << text.value(0).toStdString();
     EXPECT_FALSE(text.value(1).contains(word)) << text.value(1).toStdString();
     EXPECT_EQ(shown.lookIn, QStringLiteral("查找范围："));
+    // Only Qt's own formatting is Chinese: the C library, which X11 window titles go through, and
+    // the helper programs keep the machine's locale, which may have no Chinese one installed.
+    EXPECT_FALSE(qEnvironmentVariableIsSet("LC_ALL"));
     EXPECT_TRUE(shown.buttons.contains(QStringLiteral("取消"))) << shown.buttons.join(QLatin1Char(' ')).toStdString();
 }
 
