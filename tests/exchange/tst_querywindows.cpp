@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -538,6 +539,14 @@ TEST_F(CorrectionWindowTest, ARowWithoutIssueDateShowsNoneAndKeepsNoneUnlessOneI
     // The row shown before had a date; this one shows none, and an update leaves it without one.
     press(edit, "RzBitBtn_next");
     ASSERT_EQ(field("dbe_fphm"), "00000001");
+    EXPECT_EQ(picker->text().trimmed(), QString());
+    // Its calendar opens on this month, not on the picker's lowest date, and picks nothing by opening.
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
+    QCalendarWidget* calendar = picker->calendarWidget();
+    ASSERT_TRUE(calendar->isVisible());
+    EXPECT_EQ(calendar->yearShown(), Clock::today().year());
+    EXPECT_EQ(calendar->monthShown(), Clock::today().month());
+    calendar->window()->hide();
     EXPECT_EQ(picker->text().trimmed(), QString());
     control<QLineEdit>(edit, "dbe_famt")->setText(QStringLiteral("101.00"));
     control<QLineEdit>(edit, "dbe_samt")->setText(QStringLiteral("10.10"));
