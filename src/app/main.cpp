@@ -19,6 +19,7 @@
 #include "translation.h"
 
 int main(int argc, char** argv) {
+    useChineseLocale();
     QApplication app(argc, argv);
     QApplication::setApplicationName(applicationTitle());
     installChineseTranslation(app);

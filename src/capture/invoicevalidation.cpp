@@ -285,6 +285,7 @@ private:
                 show(kManualCaption, QStringLiteral("日期错误"), MsgIcon::Error);
                 return stop(Field::Date);
             case Profile::Correction:
+                if (m_f.pickerEmpty) return true;
                 if (m_f.pickerDate.isValid()) {
                     m_issueDate = m_f.pickerDate;
                     return true;
@@ -310,7 +311,7 @@ private:
     }
 
     bool issueDateNotFuture() {
-        if (*m_issueDate <= m_ctx.today) return true;
+        if (!m_issueDate || *m_issueDate <= m_ctx.today) return true;
         return refuseDate(QStringLiteral("开票日期超过当前日期，请核对"));
     }
 

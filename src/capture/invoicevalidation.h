@@ -57,6 +57,9 @@ struct InvoiceFields {
     QString dateText;
     // Correction: the date picker's date; invalid when it cannot be read.
     QDate pickerDate;
+    // Correction: the picker shows no date, as for a stored row that has none; the date is then
+    // neither checked nor written.
+    bool pickerEmpty = false;
     // Review: the three date fields.
     QString year;
     QString month;

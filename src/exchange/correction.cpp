@@ -71,7 +71,8 @@ UpdateOutcome update(DataSet& invoices, const invoicecheck::InvoiceFields& shown
         invoices.setValue(QStringLiteral("jhjje"), entry.amount);
         invoices.setValue(QStringLiteral("jhjse"), entry.tax);
         invoices.setValue(QStringLiteral("mw"), mw);
-        invoices.setValue(QStringLiteral("kprq"), entry.issueDate);
+        // A row without a date keeps none unless the operator picked one.
+        if (!shown.pickerEmpty) invoices.setValue(QStringLiteral("kprq"), entry.issueDate);
         invoices.setValue(QStringLiteral("sl"), entry.rate);
         invoices.post();
     } catch (const DbError&) {

@@ -1,5 +1,7 @@
 #include "datasetmodel.h"
 
+#include <algorithm>
+
 DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableModel(parent), m_dataSet(dataSet) {
     if (!dataSet) return;
     // The data set has already changed when it says so; a reset is all a view needs to re-read.
@@ -28,6 +30,19 @@ void DataSetModel::setColumns(const QVector<ColumnSpec>& columns) {
     endResetModel();
 }
 
+QString DataSetModel::fieldOf(int column) const {
+    return column >= 0 && column < m_columns.size() ? m_columns.at(column).field : QString();
+}
+
+void DataSetModel::setDisplayFormat(const QString& field, DisplayFormat format) {
+    m_formats.insert(field, std::move(format));
+    const int column =
+        int(std::find_if(m_columns.cbegin(), m_columns.cend(), [&](const ColumnSpec& c) { return c.field == field; }) -
+            m_columns.cbegin());
+    if (column < m_columns.size() && rowCount() > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
+}
+
 int DataSetModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !m_dataSet || !m_dataSet->isActive()) return 0;
     return m_dataSet->loadedCount();
@@ -52,7 +67,11 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
             return {};
         }
         if (role == Qt::CheckStateRole) return {};
-        if (role == Qt::DisplayRole) return m_dataSet->textAt(index.row(), field);
+        if (role == Qt::DisplayRole) {
+            const auto format = m_formats.constFind(field);
+            if (format != m_formats.cend()) return (*format)(m_dataSet->valueAt(index.row(), field));
+            return m_dataSet->textAt(index.row(), field);
+        }
         const QVariant value = m_dataSet->valueAt(index.row(), field);
         switch (value.typeId()) {
             case QMetaType::Double:

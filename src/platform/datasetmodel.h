@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 #include <QVector>
+#include <functional>
 
 #include "dataset.h"
 
@@ -17,8 +19,15 @@ public:
         QString title;
     };
 
+    // How a field's stored value is shown in its cells; the value itself is never changed.
+    using DisplayFormat = std::function<QString(const QVariant& stored)>;
+
     explicit DataSetModel(DataSet* dataSet, QObject* parent = nullptr);
     void setColumns(const QVector<ColumnSpec>& columns);
+    // The field of a column, empty past the last one.
+    QString fieldOf(int column) const;
+    // Cells of that field show their value through the format, under any column set later too.
+    void setDisplayFormat(const QString& field, DisplayFormat format);
     DataSet* dataSet() const { return m_dataSet; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -29,4 +38,5 @@ public:
 private:
     QPointer<DataSet> m_dataSet;
     QVector<ColumnSpec> m_columns;
+    QHash<QString, DisplayFormat> m_formats;
 };

@@ -9,12 +9,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 #include "Unit_datain.h"
 #include "clock.h"
 #include "datamodule.h"
 #include "datamodulecouplings.h"
+#include "gridchecks.h"
 #include "scriptedmessageservice.h"
 #include "signedin.h"
 #include "testprogramfolder.h"
@@ -81,6 +83,15 @@ TEST_F(DataInTest, AnAutomaticallyPassedRowOpensOnlyItsAmounts) {
     EXPECT_EQ(control<QLineEdit>("DBfphm1")->text(), QStringLiteral("00000002"));
     EXPECT_TRUE(control<QLineEdit>("Edit_mw1")->isEnabled());
     EXPECT_TRUE(control<QLineEdit>("DBfpdm1")->isEnabled());
+}
+
+TEST_F(DataInTest, GridShowsMoneyWithTwoDecimalsAndCodesAndKeysInFull) {
+    open();
+    auto* grid = control<QTableView>("DBGrid1");
+    EXPECT_EQ(shownText(grid, 0, columnTitled(grid, QStringLiteral("金额总计"))), QStringLiteral("100.00"));
+    EXPECT_EQ(shownText(grid, 0, columnTitled(grid, QStringLiteral("税额总计"))), QStringLiteral("13.00"));
+    for (const char* title : {"发票代码", "发票号码", "索引"})
+        expectShownInFull(grid, 0, columnTitled(grid, QString::fromUtf8(title)));
 }
 
 TEST_F(DataInTest, ConfirmingTypedCorrectionsWritesThemWithTheResult) {

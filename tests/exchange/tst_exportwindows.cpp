@@ -16,8 +16,11 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "Unit_mach1.h"
@@ -29,6 +32,7 @@
 #include "dataset.h"
 #include "exportlaunch.h"
 #include "exportrun.h"
+#include "gridchecks.h"
 #include "packagereader.h"
 #include "register_exchange.h"
 #include "scriptedmessageservice.h"
@@ -53,15 +57,39 @@ void whenModal(std::function<void(QWidget*)> act) {
     });
 }
 
-// The format dialog's answer: an item and a button, or the close box.
+// The format dialog's answer: an item and a button, the Escape key, or the close box.
+const char* const escapeKey = "Escape";
 void chooseFormat(int item, const char* button) {
     whenModal([item, button](QWidget* dialog) {
         if (item >= 0) control<QRadioButton>(dialog, item == 0 ? "RzRadioGroup1Item0" : "RzRadioGroup1Item1")->click();
-        if (button)
+        if (button == escapeKey)
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+        else if (button)
             control<QPushButton>(dialog, button)->click();
         else
             dialog->close();
     });
+}
+
+enum class Arrow { Upper, Lower };
+
+// A mouse click on the scroll bar's arrow, where the operator clicks it.
+void clickArrow(QScrollBar* bar, Arrow arrow) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    const QRect rect = bar->style()->subControlRect(
+        QStyle::CC_ScrollBar, &option,
+        arrow == Arrow::Upper ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine, bar);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, rect.center());
 }
 
 class ExportDialogsTest : public ::testing::Test {
@@ -91,37 +119,40 @@ protected:
     std::unique_ptr<Tfrm_mdi> mw;
 };
 
-TEST_F(ExportDialogsTest, MonthDialogShowsTodayAndStepsWithinItsBounds) {
+TEST_F(ExportDialogsTest, MonthDialogShowsTodayAndItsArrowsStepWithinTheBounds) {
     Clock::setFixed(QDateTime(QDate(2026, 8, 3), QTime(9, 0)));
     frm_mach1->show();
     EXPECT_EQ(frm_mach1->windowTitle(), QStringLiteral("导出月份选择"));
     EXPECT_EQ(control<QLineEdit>(frm_mach1, "Edit1")->text(), QStringLiteral("2026"));
     EXPECT_EQ(monthText(), QStringLiteral("08"));
     EXPECT_EQ(label(), QStringLiteral("当前导出的数据为08月份需要认证的数据"));
+
+    auto* year = control<QScrollBar>(frm_mach1, "UpDown1");
     auto* month = control<QScrollBar>(frm_mach1, "UpDown2");
-    month->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    clickArrow(month, Arrow::Upper);
     EXPECT_EQ(monthText(), QStringLiteral("9"));
     EXPECT_EQ(label(), QStringLiteral("当前导出的数据为9月份需要认证的数据"));
 
-    auto* year = control<QScrollBar>(frm_mach1, "UpDown1");
     const struct {
-        QScrollBar* arrow;
+        QScrollBar* arrows;
         const char* edit;
-        QAbstractSlider::SliderAction step;
-        const char* end;
-    } bounds[] = {{year, "Edit1", QAbstractSlider::SliderToMinimum, "2000"},
-                  {year, "Edit1", QAbstractSlider::SliderToMaximum, "2050"},
-                  {month, "Edit2", QAbstractSlider::SliderToMinimum, "1"},
-                  {month, "Edit2", QAbstractSlider::SliderToMaximum, "12"}};
-    for (const auto& b : bounds) {
-        b.arrow->triggerAction(b.step);
-        b.arrow->triggerAction(b.step == QAbstractSlider::SliderToMinimum ? QAbstractSlider::SliderSingleStepSub
-                                                                          : QAbstractSlider::SliderSingleStepAdd);
-        EXPECT_EQ(control<QLineEdit>(frm_mach1, b.edit)->text(), QLatin1String(b.end));
-        EXPECT_TRUE(control<QLineEdit>(frm_mach1, b.edit)->isReadOnly());
+        int from;  // 0: the value the previous case left
+        Arrow arrow;
+        const char* shown;
+    } clicks[] = {{month, "Edit2", 0, Arrow::Lower, "8"},      {year, "Edit1", 0, Arrow::Upper, "2027"},
+                  {year, "Edit1", 0, Arrow::Lower, "2026"},    {year, "Edit1", 2050, Arrow::Upper, "2050"},
+                  {year, "Edit1", 2001, Arrow::Lower, "2000"}, {year, "Edit1", 0, Arrow::Lower, "2000"},
+                  {month, "Edit2", 11, Arrow::Upper, "12"},    {month, "Edit2", 0, Arrow::Upper, "12"},
+                  {month, "Edit2", 1, Arrow::Lower, "1"}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(testing::Message() << c.edit << " from " << c.from << (c.arrow == Arrow::Upper ? " up" : " down"));
+        if (c.from) c.arrows->setValue(c.from);
+        clickArrow(c.arrows, c.arrow);
+        EXPECT_EQ(control<QLineEdit>(frm_mach1, c.edit)->text(), QLatin1String(c.shown));
+        EXPECT_TRUE(control<QLineEdit>(frm_mach1, c.edit)->isReadOnly());
     }
     // The year is not part of the label.
-    EXPECT_EQ(label(), QStringLiteral("当前导出的数据为12月份需要认证的数据"));
+    EXPECT_EQ(label(), QStringLiteral("当前导出的数据为1月份需要认证的数据"));
 
     // Only the button leaves the dialog.
     frm_mach1->reject();
@@ -172,12 +203,14 @@ TEST_F(ExportDialogsTest, FormatDialogChoiceAndCancel) {
         {"encrypted", 0, "RzBitBtn_ok", "1", "0"},
         {"cancel keeps the output type", 1, "RzBitBtn_close", "1", "1"},
         {"the close box goes on with the output type held", -1, nullptr, "1", "0"},
+        {"Escape is Cancel", 1, escapeKey, "1", "1"},
     };
     dm->OutType = QStringLiteral("1");
     for (const auto& a : answers) {
         SCOPED_TRACE(a.what);
         chooseFormat(a.item, a.button);
         frm_seleType->exec();
+        EXPECT_FALSE(frm_seleType->isVisible());
         EXPECT_EQ(dm->OutType, QLatin1String(a.outType));
         EXPECT_EQ(dm->OutCancel, QLatin1String(a.outCancel));
     }
@@ -258,6 +291,8 @@ TEST_F(ExportWindowTest, OpensOnThePeriodWithTotalsAndSwitchesModes) {
     EXPECT_EQ(messages.last().icon, MsgIcon::None);
     EXPECT_EQ(mw->ExportDateFrom, QStringLiteral("2026/12/01"));
     EXPECT_EQ(mw->windowTitle(), QStringLiteral("主标题   -->数据导出"));
+    // Maximized: the window takes the whole area the child windows have.
+    EXPECT_EQ(frm_out->parentWidget()->geometry(), mw->mdiArea()->viewport()->rect());
     EXPECT_EQ(mw->mdiArea()->activeSubWindow()->widget(), frm_out.data());
 
     EXPECT_EQ(gridKeys(), QStringList{QStringLiteral("01A1")});
@@ -282,6 +317,33 @@ TEST_F(ExportWindowTest, OpensOnThePeriodWithTotalsAndSwitchesModes) {
     openExportWindow({});
     EXPECT_EQ(frm_out.data(), first);
     EXPECT_EQ(messages.shown().size(), 1);
+}
+
+TEST_F(ExportWindowTest, GridShowsMoneyWithTwoDecimalsAndCodesKeysAndTaxIdsInFull) {
+    addInvoice(QStringLiteral("2611000105A1"), QStringLiteral("06"), 0, 12000, 1560.4);
+    openFromQuery();
+    auto* grid = control<QTableView>(frm_out, "DBGrid1");
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as opened" : "filled anew");
+        ASSERT_EQ(gridKeys(), (QStringList{"01A1", "02A1", "05A1"}));
+        const int amount = columnTitled(grid, QStringLiteral("合计金额"));
+        const int tax = columnTitled(grid, QStringLiteral("合计税额"));
+        const struct {
+            int row, column;
+            const char* shown;
+        } cells[] = {{0, amount, "100.00"}, {0, tax, "13.00"},       {1, amount, "1234.50"},
+                     {1, tax, "160.49"},    {2, amount, "12000.00"}, {2, tax, "1560.40"}};
+        for (const auto& c : cells) EXPECT_EQ(shownText(grid, c.row, c.column), QLatin1String(c.shown));
+        for (const char* title : {"发票代码", "发票号码", "索引", "销方登记号", "纳锐登记号"})
+            expectShownInFull(grid, 0, columnTitled(grid, QString::fromUtf8(title)));
+        // The certified list, then the pending one again: the grid is filled anew.
+        control<QRadioButton>(frm_out, "RadioButton4")->click();
+        control<QRadioButton>(frm_out, "RadioButton3")->click();
+    }
+    // Shown, not stored, with two decimals.
+    EXPECT_DOUBLE_EQ(
+        dm->ADOConnection1->scalar(QStringLiteral("SELECT jhjje FROM dktemp WHERE sy = '2611000102A1'")).toDouble(),
+        1234.5);
 }
 
 TEST_F(ExportWindowTest, QueryConditionTakesThePlaceOfOnlyNewAndEmptyTotals) {

@@ -236,6 +236,23 @@ TEST_F(PrintPreviewTest, ALongListShowsItsFirstSheetWithoutLayingOutTheOthers) {
     EXPECT_TRUE(pages->laidOutPages().isEmpty());
 }
 
+TEST_F(PrintPreviewTest, WholePageShowsTheWholeSheetInTheMainWindow) {
+    addInvoices(3);
+    open();
+    press("RzToolButton_report2");
+    choose("None");
+    ReportView* pages = view();
+    // The sheet as the view draws it: centred, one gap below the view's top.
+    const double pxPerMm = pages->viewport()->logicalDpiX() / 25.4;
+    const QSize sheet(qRound(210 * pxPerMm * pages->zoom()), qRound(297 * pxPerMm * pages->zoom()));
+    QWidget* area = mw->mdiArea()->viewport();
+    const QPoint viewTop = pages->viewport()->mapTo(area, QPoint(0, 0));
+    const QRect shown(viewTop + QPoint((pages->viewport()->width() - sheet.width()) / 2, 12), sheet);
+    EXPECT_TRUE(area->rect().contains(shown))
+        << "the sheet " << shown.top() << ".." << shown.bottom() << " in an area of height " << area->height();
+    EXPECT_EQ(FrmMyPreview->parentWidget()->geometry(), area->rect());
+}
+
 TEST_F(PrintPreviewTest, AReportThatFailsClearsThePreviewAndSaysWhy) {
     addInvoices(3);
     open();

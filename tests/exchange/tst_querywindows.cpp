@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -33,9 +34,11 @@
 #include "datamodule.h"
 #include "datamodulecouplings.h"
 #include "dataset.h"
+#include "gridchecks.h"
 #include "imageview.h"
 #include "invoicefile.h"
 #include "packagereader.h"
+#include "querysort.h"
 #include "register_exchange.h"
 #include "scriptedmessageservice.h"
 #include "signedin.h"
@@ -183,6 +186,27 @@ TEST_F(QueryWindowsTest, OpeningListsEveryInvoiceInIndexOrderWithTotalsAndTheFir
     control<QCheckBox>(query, "chk_ruzh")->click();
     EXPECT_TRUE(copyTaxFrom->isEnabled());
     EXPECT_EQ(copyTaxFrom->date(), QDate(2026, 12, 1));
+}
+
+TEST_F(QueryWindowsTest, GridShowsMoneyWithTwoDecimalsAndCodesKeysAndTaxIdsInFull) {
+    dm->ADOConnection1->exec(QStringLiteral("UPDATE dktemp SET xfdjh = '91110108MA01234567', nsdjh = ?"),
+                             {signedin::taxId});
+    openQuery();
+    QTableView* view = grid();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as opened" : "after a sort by the number");
+        const int row = int(listed().indexOf(QStringLiteral("00000002")));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(shownText(view, row, columnTitled(view, QStringLiteral("合计金额"))), QStringLiteral("200.20"));
+        EXPECT_EQ(shownText(view, row, columnTitled(view, QStringLiteral("合计税额"))), QStringLiteral("20.02"));
+        for (const char* field : {"sy", "fpdm", "fphm", "xfdjh", "nsdjh"}) {
+            int column = 0;
+            while (query::gridColumns().at(column).field != QLatin1String(field)) ++column;
+            expectShownInFull(view, row, column);
+        }
+        clickTitle(6);
+    }
+    EXPECT_EQ(stored("jhjje = 200.2"), 1);
 }
 
 TEST_F(QueryWindowsTest, FilterControlsNarrowTheListAndTakeEveryCharacterLiterally) {
@@ -500,6 +524,59 @@ TEST_F(CorrectionWindowTest, AnUnchangedUpdateKeepsALongCipherAndARateOfEleven) 
     EXPECT_EQ(dm->ADOConnection1->scalar(QStringLiteral("SELECT sl FROM dktemp WHERE fphm = '00000001'")).toInt(), 11);
 }
 
+TEST_F(CorrectionWindowTest, ARowWithoutIssueDateShowsNoneAndKeepsNoneUnlessOneIsPicked) {
+    // Rows listed 00000005, 00000001, 00000002, 00000003, 00000004; a date may be missing as NULL or as ''.
+    dm->ADOConnection1->exec(QStringLiteral("UPDATE dktemp SET kprq = NULL WHERE fphm = '00000001'"));
+    dm->ADOConnection1->exec(QStringLiteral("UPDATE dktemp SET kprq = '' WHERE fphm = '00000003'"));
+    const auto kprq = [this](const char* number) {
+        return dm->ADOConnection1->scalar(QStringLiteral("SELECT kprq FROM dktemp WHERE fphm = ?"),
+                                          {QLatin1String(number)});
+    };
+    Tfrm_edit* edit = openEdit();
+    auto* picker = control<QDateEdit>(edit, "DTP1");
+    EXPECT_EQ(picker->date(), QDate(2026, 11, 20));
+
+    // The row shown before had a date; this one shows none, and an update leaves it without one.
+    press(edit, "RzBitBtn_next");
+    ASSERT_EQ(field("dbe_fphm"), "00000001");
+    EXPECT_EQ(picker->text().trimmed(), QString());
+    // Its calendar opens on this month, not on the picker's lowest date, and picks nothing by opening.
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
+    QCalendarWidget* calendar = picker->calendarWidget();
+    ASSERT_TRUE(calendar->isVisible());
+    EXPECT_EQ(calendar->yearShown(), Clock::today().year());
+    EXPECT_EQ(calendar->monthShown(), Clock::today().month());
+    calendar->window()->hide();
+    EXPECT_EQ(picker->text().trimmed(), QString());
+    control<QLineEdit>(edit, "dbe_famt")->setText(QStringLiteral("101.00"));
+    control<QLineEdit>(edit, "dbe_samt")->setText(QStringLiteral("10.10"));
+    press(edit, "RzBitBtn_ok");
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(kprq("00000001").isNull());
+    EXPECT_DOUBLE_EQ(
+        dm->ADOConnection1->scalar(QStringLiteral("SELECT jhjje FROM dktemp WHERE fphm = '00000001'")).toDouble(),
+        101.0);
+    EXPECT_EQ(picker->text().trimmed(), QString());
+
+    // A date the operator picks is stored.
+    picker->setDate(QDate(2026, 11, 21));
+    press(edit, "RzBitBtn_ok");
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(kprq("00000001").toString(), QStringLiteral("2026-11-21 00:00:00"));
+
+    // Past a dated row to one whose date is an empty text: shown as none, kept as it is.
+    press(edit, "RzBitBtn_next");
+    EXPECT_EQ(picker->date(), QDate(2026, 11, 20));
+    press(edit, "RzBitBtn_next");
+    ASSERT_EQ(field("dbe_fphm"), "00000003");
+    EXPECT_EQ(picker->text().trimmed(), QString());
+    press(edit, "RzBitBtn_edit");
+    press(edit, "RzBitBtn_ok");
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(kprq("00000003").isNull());
+    EXPECT_EQ(kprq("00000003").toString(), QString());
+}
+
 TEST_F(CorrectionWindowTest, AChangedAmountIsStoredAndTheTotalsFollow) {
     Tfrm_edit* edit = openEdit();
     press(edit, "RzBitBtn_next");
@@ -607,6 +684,9 @@ TEST_F(QueryWindowsTest, StatisticsWindowSelectsByClientAndShowsTheFirstInvoices
     DataSet* detail = frm_StatisBill->detail();
     ASSERT_EQ(master->recordCount(), 2);
     EXPECT_EQ(master->textAt(0, QStringLiteral("fphm")), "00000003");
+    auto* grid = control<QTableView>(frm_StatisBill, "DBGrid1");
+    EXPECT_EQ(shownText(grid, 0, columnTitled(grid, QStringLiteral("合计金额"))), QStringLiteral("300.30"));
+    expectShownInFull(grid, 0, columnTitled(grid, QStringLiteral("发票代码")));
     ASSERT_EQ(detail->recordCount(), 1);
     EXPECT_EQ(detail->textAt(0, QStringLiteral("GoodsName")), QStringLiteral("钢材"));
     // The shared result set is not this window's.

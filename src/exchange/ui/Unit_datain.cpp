@@ -18,6 +18,7 @@
 #include "importconfirm.h"
 #include "importrun.h"
 #include "inifile.h"
+#include "invoicegrid.h"
 #include "keyfilters.h"
 #include "messageservice.h"
 #include "pathutil.h"
@@ -55,6 +56,7 @@ Tfrm_DataIn::Tfrm_DataIn(QWidget* parent) : QWidget(parent), ui(std::make_unique
                        {QStringLiteral("bb"), QStringLiteral("加密版本号")},
                        {QStringLiteral("rq"), QStringLiteral("日期")}});
     bindGridToDataSet(ui->DBGrid1, model);
+    showInvoiceColumns(ui->DBGrid1, model);
 
     for (QLineEdit* line : {ui->Edit_mw1, ui->Edit_mw2, ui->Edit_mw3, ui->Edit_mw4})
         setKeyFilter(line, FieldKind::CipherLine);

@@ -1,5 +1,6 @@
 #include "Unit_edit.h"
 
+#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -12,6 +13,7 @@
 
 #include "Unit_mdi.h"
 #include "Unit_query.h"
+#include "clock.h"
 #include "correction.h"
 #include "datamodule.h"
 #include "dataset.h"
@@ -42,6 +44,13 @@ const JumpTarget jumpTargets[] = {
     {"dbe_sl", "edit_sl", 350, 1130},      {"DTP1", "edit_kprq", 95, 1374},
 };
 
+// The picker's lowest date stands for a row without an issue date; the picker shows it as none.
+const QDate noIssueDate(2000, 1, 1);
+
+bool showsNoDate(const QDateEdit* picker) {
+    return picker->date() == picker->minimumDate();
+}
+
 QString amountText(const QVariant& stored) {
     return stored.isValid() && !stored.isNull() ? money::formatFen(money::fenOfYuan(stored.toDouble())) : QString();
 }
@@ -69,6 +78,10 @@ void Tfrm_edit::setUpControls() {
     setKeyFilter(ui->dbe_famt, FieldKind::Amount, 14);
     setKeyFilter(ui->dbe_samt, FieldKind::Amount, 13);
     ui->dbe_sl->addItems(money::rateItems());
+    ui->DTP1->setMinimumDate(noIssueDate);
+    ui->DTP1->setSpecialValueText(QStringLiteral(" "));
+    // A picker without a date opens its calendar on this month rather than on its lowest date.
+    ui->DTP1->calendarWidget()->installEventFilter(this);
 
     for (const JumpTarget& target : jumpTargets) {
         if (auto* field = findChild<QWidget*>(QLatin1String(target.control))) {
@@ -191,6 +204,8 @@ void Tfrm_edit::jumpTo(const QString& tag, int y, int x) {
 }
 
 bool Tfrm_edit::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched == ui->DTP1->calendarWidget() && showsNoDate(ui->DTP1))
+        ui->DTP1->calendarWidget()->setCurrentPage(Clock::today().year(), Clock::today().month());
     if (event->type() == QEvent::MouseButtonPress) {
         for (QObject* object = watched; object && object != this; object = object->parent()) {
             for (const JumpTarget& target : jumpTargets) {
@@ -214,7 +229,8 @@ invoicecheck::InvoiceFields Tfrm_edit::shownFields() const {
     f.number = ui->dbe_fphm->text();
     f.sellerId = ui->dbe_xfdjh->text();
     f.cipher = {ui->Edit_mw1->text(), ui->Edit_mw2->text(), ui->Edit_mw3->text(), ui->Edit_mw4->text()};
-    f.pickerDate = ui->DTP1->date();
+    f.pickerEmpty = showsNoDate(ui->DTP1);
+    if (!f.pickerEmpty) f.pickerDate = ui->DTP1->date();
     f.amount = ui->dbe_famt->text();
     f.tax = ui->dbe_samt->text();
     f.rateText = ui->dbe_sl->currentText();

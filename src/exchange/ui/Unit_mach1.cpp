@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "Unit_mdi.h"
 #include "clock.h"
@@ -18,6 +19,20 @@ Tfrm_mach1::Tfrm_mach1(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
+    // An up-down control counts up with its upper arrow. A vertical scroll bar steps the other way,
+    // and its inverted appearance turns only the slider round, so each step is turned round here
+    // before it reaches the value.
+    for (QScrollBar* arrows : {ui->UpDown1, ui->UpDown2}) {
+        connect(arrows, &QAbstractSlider::actionTriggered, arrows, [arrows](int action) {
+            int step = 0;
+            if (action == QAbstractSlider::SliderSingleStepAdd) step = -arrows->singleStep();
+            if (action == QAbstractSlider::SliderSingleStepSub) step = arrows->singleStep();
+            if (action == QAbstractSlider::SliderPageStepAdd) step = -arrows->pageStep();
+            if (action == QAbstractSlider::SliderPageStepSub) step = arrows->pageStep();
+            if (step != 0)
+                arrows->setSliderPosition(std::clamp(arrows->value() + step, arrows->minimum(), arrows->maximum()));
+        });
+    }
     // The arrows drive the edits as their associates: the value shown without a leading zero.
     connect(ui->UpDown1, &QScrollBar::valueChanged, ui->Edit1,
             [this](int value) { ui->Edit1->setText(QString::number(value)); });

@@ -13,6 +13,7 @@
 #include "datasetmodel.h"
 #include "exportrun.h"
 #include "gridbinding.h"
+#include "invoicegrid.h"
 #include "keycert.h"
 #include "silentabort.h"
 #include "ui/ui_Unit_out.h"
@@ -24,11 +25,11 @@ namespace {
 struct GridColumn {
     const char* field;
     const char* title;
-    int width;  // 0: the grid's default
+    int width;  // 0: the grid's default, or the content's width (showInvoiceColumns)
 };
 const GridColumn gridColumns[] = {
-    {"fpdm", "发票代码", 75},  {"fphm", "发票号码", 80},     {"sy", "索引", 110},          {"jgmc", "结果", 0},
-    {"kprq", "开票日期", 80},  {"xfdjh", "销方登记号", 105}, {"nsdjh", "纳锐登记号", 107}, {"jhjje", "合计金额", 85},
+    {"fpdm", "发票代码", 0},   {"fphm", "发票号码", 0},    {"sy", "索引", 0},          {"jgmc", "结果", 0},
+    {"kprq", "开票日期", 80},  {"xfdjh", "销方登记号", 0}, {"nsdjh", "纳锐登记号", 0}, {"jhjje", "合计金额", 85},
     {"jhjse", "合计税额", 85}, {"mw", "密文", 100},
 };
 
@@ -53,6 +54,7 @@ Tfrm_out::Tfrm_out(const SqlCondition& queryCondition, QWidget* parent)
         columns.append({QLatin1String(column.field), QString::fromUtf8(column.title)});
     model->setColumns(columns);
     bindGridToDataSet(ui->DBGrid1, model);
+    showInvoiceColumns(ui->DBGrid1, model);
     for (int i = 0; i < int(std::size(gridColumns)); ++i)
         if (gridColumns[i].width > 0) ui->DBGrid1->setColumnWidth(i, gridColumns[i].width);
 

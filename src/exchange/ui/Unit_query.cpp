@@ -26,6 +26,7 @@
 #include "excelexport.h"
 #include "exportlaunch.h"
 #include "gridbinding.h"
+#include "invoicegrid.h"
 #include "keyfilters.h"
 #include "querydeletion.h"
 #include "silentabort.h"
@@ -61,6 +62,7 @@ void Tfrm_query::setUpControls() {
     m_model = new DataSetModel(dd_dktemp);
     showTitles();
     bindGridToDataSet(ui->DBGrid1, m_model);
+    showInvoiceColumns(ui->DBGrid1, m_model);
     // Rows are selected for deletion one by one or as a Shift range from the row clicked before.
     ui->DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ui->DBGrid1->horizontalHeader()->setSectionsClickable(true);

@@ -1,5 +1,6 @@
 #include "Unit_seletype.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -22,6 +23,15 @@ Tfrm_seleType::~Tfrm_seleType() = default;
 void Tfrm_seleType::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
+}
+
+void Tfrm_seleType::keyPressEvent(QKeyEvent* event) {
+    // An operator who presses Escape means Cancel, not the close box that goes on with the export.
+    if (event->matches(QKeySequence::Cancel)) {
+        guarded(this, &Tfrm_seleType::RzBitBtn_closeClick)();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void Tfrm_seleType::FormShow() {

@@ -37,5 +37,5 @@ void openExportWindow(const SqlCondition& queryCondition) {
     nextQueryCondition() = {};
     if (!window) return;
     window->setObjectName(QStringLiteral("frm_out"));
-    frm_mdi->addChild(window, entry->marginWidth, entry->marginHeight);
+    frm_mdi->addChild(window, *entry);
 }

@@ -10,9 +10,10 @@
 
 void registerExchangeWindows() {
     // Each exchange window adds its entry here as it is built.
-    registerChildWindow({QStringLiteral("frm_out"), createExportWindow});
-    // The print preview shows maximized.
-    registerChildWindow({QStringLiteral("FrmMyPreview"), [] { return new TFrmMyPreview; }, 0, 0});
+    // The export window and the print preview show maximized.
+    registerChildWindow({.name = QStringLiteral("frm_out"), .create = createExportWindow, .maximized = true});
+    registerChildWindow(
+        {.name = QStringLiteral("FrmMyPreview"), .create = [] { return new TFrmMyPreview; }, .maximized = true});
     // The query and statistics windows; the correction window is opened by the query window only.
     registerChildWindow({QStringLiteral("frm_query"), [] { return new Tfrm_query; }});
     registerChildWindow({QStringLiteral("frm_StatisBill"), [] { return new Tfrm_StatisBill; }});

@@ -13,6 +13,7 @@
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "gridbinding.h"
+#include "invoicegrid.h"
 #include "keyfilters.h"
 #include "silentabort.h"
 #include "ui/ui_unit_statis.h"
@@ -45,6 +46,7 @@ Tfrm_StatisBill::Tfrm_StatisBill(QWidget* parent) : QWidget(parent), ui(std::mak
                         {QStringLiteral("gfmc"), QStringLiteral("购方名称")},
                         {QStringLiteral("macno"), QStringLiteral("机器编号")}});
     bindGridToDataSet(ui->DBGrid1, master);
+    showInvoiceColumns(ui->DBGrid1, master);
     auto* detail = new DataSetModel(tblDetail);
     detail->setColumns({{QStringLiteral("GoodsIndex"), QStringLiteral("序号")},
                         {QStringLiteral("GoodsName"), QStringLiteral("商品名称")},

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -363,6 +364,16 @@ QMdiSubWindow* Tfrm_mdi::addChild(QWidget* window, int marginWidth, int marginHe
     return sub;
 }
 
+QMdiSubWindow* Tfrm_mdi::addChild(QWidget* window, const ChildWindowEntry& entry) {
+    if (!entry.maximized) return addChild(window, entry.marginWidth, entry.marginHeight);
+    // The client area less the margins is measured on the whole central area, tool panel and title
+    // included; a maximized window takes only what the MDI area shows, so its lower edge stays in sight.
+    QMdiSubWindow* sub = addChild(window, 0, 0);
+    if (QLayout* layout = centralWidget()->layout()) layout->activate();
+    sub->setGeometry(QRect(QPoint(0, 0), m_mdiArea->viewport()->size()));
+    return sub;
+}
+
 void Tfrm_mdi::CheckSdlr() {
     QWidget* active = activeChild();
     if (!active || active->objectName() != QLatin1String("frm_sdlr")) return;
@@ -392,7 +403,7 @@ void Tfrm_mdi::openChildWindow(const QString& windowName, bool manualEntryButton
     QWidget* window = entry->create();
     if (!window) return;
     window->setObjectName(windowName);
-    addChild(window, entry->marginWidth, entry->marginHeight);
+    addChild(window, *entry);
 }
 
 void Tfrm_mdi::buttonClick(const QString& name) {

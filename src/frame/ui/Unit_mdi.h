@@ -10,6 +10,8 @@
 #include "sqlcondition.h"
 #include "tempfolder.h"
 
+struct ChildWindowEntry;
+
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -51,6 +53,8 @@ public:
     QWidget* activeChild() const;
     // Adds a widget as an MDI child: frameless, at the top left, as large as the client area less the margins.
     QMdiSubWindow* addChild(QWidget* window, int marginWidth = 106, int marginHeight = 88);
+    // Adds a widget as its registry entry asks: with the entry's margins, or filling the MDI area.
+    QMdiSubWindow* addChild(QWidget* window, const ChildWindowEntry& entry);
 
     // Handlers.
     void FormCreate();

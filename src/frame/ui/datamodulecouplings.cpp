@@ -61,8 +61,10 @@ void DataModuleCouplings::dd_dktempAfterScroll() {
         const char* names[] = {"Edit_mw1", "Edit_mw2", "Edit_mw3", "Edit_mw4"};
         for (int i = 0; i < 4; ++i) setLine(correction, names[i], lines[i]);
         if (auto* picker = control<QDateTimeEdit>(correction, "DTP1")) {
+            // A row without a date shows the picker's lowest date, which the window shows as none,
+            // not the date of the row shown before.
             const QDateTime kprq = invoices->value(QStringLiteral("kprq")).toDateTime();
-            if (kprq.isValid()) picker->setDateTime(kprq);
+            picker->setDateTime(kprq.isValid() ? kprq : picker->minimumDateTime());
         }
         if (auto* rates = control<QComboBox>(correction, "dbe_sl")) {
             const QString followed = money::followedRateItem(invoices->value(QStringLiteral("sl")).toDouble());
