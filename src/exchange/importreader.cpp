@@ -85,9 +85,11 @@ std::optional<QString> declaredEncoding(QStringView declaration) {
 // byte-order mark. Anything else, or bytes that are not what the declaration says, would be read
 // wrongly character by character, so they are refused rather than guessed.
 std::optional<QString> decodeDocument(const QByteArray& xml) {
+    // A declaration is a line; one that does not end near the start is none.
+    constexpr qsizetype declarationLimit = 1024;
     const auto declarationOf = [](QStringView text) {
         if (!text.startsWith(u"<?xml")) return QStringView();
-        const qsizetype end = text.indexOf(u"?>");
+        const qsizetype end = text.left(declarationLimit).indexOf(u"?>");
         return end < 0 ? QStringView() : text.left(end);
     };
     const bool bigEndian = xml.startsWith("\xFE\xFF");
@@ -103,19 +105,19 @@ std::optional<QString> decodeDocument(const QByteArray& xml) {
     const bool utf8Mark = xml.startsWith("\xEF\xBB\xBF");
     const QByteArrayView bytes = QByteArrayView(xml).sliced(utf8Mark ? 3 : 0);
     // The declaration is in ASCII whatever follows it.
-    const qsizetype end = bytes.startsWith("<?xml") ? bytes.indexOf("?>") : -1;
+    const qsizetype end = bytes.startsWith("<?xml") ? bytes.first(qMin(bytes.size(), declarationLimit)).indexOf("?>") : -1;
     const std::optional<QString> name =
         end < 0 ? std::nullopt : declaredEncoding(QString::fromLatin1(bytes.first(end)));
     if (!name || *name == QLatin1String("UTF-8")) return decodeStrictly(QStringDecoder(QStringConverter::Utf8), bytes);
+    // A byte-order mark says UTF-8; from here on the bytes are the whole document.
     if (utf8Mark) return std::nullopt;
-    const QByteArray raw = bytes.toByteArray();
     if (*name == QLatin1String("GBK") || *name == QLatin1String("GB2312")) {
-        if (!isWellFormedGbk(raw)) return std::nullopt;
-        return decodeStrictly(QStringDecoder("GBK", QStringConverter::Flag::Stateless), raw);
+        if (!isWellFormedGbk(xml)) return std::nullopt;
+        return decodeStrictly(QStringDecoder("GBK", QStringConverter::Flag::Stateless), xml);
     }
     if (*name == QLatin1String("GB18030")) {
-        if (!isWellFormedGb18030(raw)) return std::nullopt;
-        return decodeStrictly(QStringDecoder("GB18030", QStringConverter::Flag::Stateless), raw);
+        if (!isWellFormedGb18030(xml)) return std::nullopt;
+        return decodeStrictly(QStringDecoder("GB18030", QStringConverter::Flag::Stateless), xml);
     }
     return std::nullopt;
 }
