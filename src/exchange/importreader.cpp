@@ -105,7 +105,8 @@ std::optional<QString> decodeDocument(const QByteArray& xml) {
     const bool utf8Mark = xml.startsWith("\xEF\xBB\xBF");
     const QByteArrayView bytes = QByteArrayView(xml).sliced(utf8Mark ? 3 : 0);
     // The declaration is in ASCII whatever follows it.
-    const qsizetype end = bytes.startsWith("<?xml") ? bytes.first(qMin(bytes.size(), declarationLimit)).indexOf("?>") : -1;
+    const qsizetype end =
+        bytes.startsWith("<?xml") ? bytes.first(qMin(bytes.size(), declarationLimit)).indexOf("?>") : -1;
     const std::optional<QString> name =
         end < 0 ? std::nullopt : declaredEncoding(QString::fromLatin1(bytes.first(end)));
     if (!name || *name == QLatin1String("UTF-8")) return decodeStrictly(QStringDecoder(QStringConverter::Utf8), bytes);
