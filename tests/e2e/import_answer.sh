@@ -109,18 +109,21 @@ xdotool key ctrl+a
 xdotool type --delay 20 "$answer"
 xdotool key Return
 wait_for "the import's log row" logged '导入文件%'
-sleep 1
-xdotool key Return  # the summary
+wait_for "the summary" shown '^数据导入$'
+sleep 0.5
+xdotool key Return
 wait_for "the refused invoice's row to wait" staged 1
 
 # The refused invoice's row, confirmed as it stands: the window asks first.
 activate_main
 xdotool key alt+o
-sleep 1
-xdotool key Return  # 记录没有修改，是否入库，入库后将不能修改
-sleep 1
-xdotool key Return  # 当前行记录修改通过
+wait_for "the question on the unchanged row" shown '^数据导入$'
+sleep 0.5
+xdotool key Return
 wait_for "the confirmed row to leave the staging table" staged 0
+wait_for "the confirmation's message" shown '^数据校验$'
+sleep 0.5
+xdotool key Return
 
 # The classes the query window lists for the three invoices.
 activate_main
