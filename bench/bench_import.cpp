@@ -1,7 +1,8 @@
 // Import of certification results and the volume tree at 1M stored invoices:
 //   cmake -B build -DBUILD_BENCHMARKS=ON && cmake --build build --target bench_import && build/bench/bench_import
 // Limits: 100,000 result rows read, staged and applied in < 3 s; a month of 9,999 volumes listed
-// in < 100 ms.
+// in < 100 ms; the message on 250,000 rows left out built in < 50 ms; an entity bomb refused in
+// < 1 ms.
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
@@ -119,6 +120,37 @@ void ReadOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(ReadOnly)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The message on the rows left out of a month's answer, built for 250,000 keys: < 50 ms, and
+// growing linearly with the keys (compare the two sizes).
+void UnmatchedKeysText(benchmark::State& state) {
+    QStringList keys;
+    keys.reserve(state.range(0));
+    for (int i = 0; i < state.range(0); ++i)
+        keys << QStringLiteral("2611%1A%2")
+                    .arg(i / 25 % 9999 + 1, 4, 10, QLatin1Char('0'))
+                    .arg(i, 9, 10, QLatin1Char('0'));
+    for (auto _ : state) benchmark::DoNotOptimize(importstaging::unmatchedText(keys));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(UnmatchedKeysText)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// A document whose document type declares an entity that expands a thousand million times: refused
+// before anything is expanded, < 1 ms.
+void EntityBombRefused(benchmark::State& state) {
+    QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE body [<!ENTITY a0 \"laugh\">";
+    for (int i = 1; i < 10; ++i)
+        document += QStringLiteral("<!ENTITY a%1 \"%2\">")
+                        .arg(i)
+                        .arg(QStringLiteral("&a%1;").arg(i - 1).repeated(10))
+                        .toLatin1();
+    document += "]><body><head><code>&a9;</code></head><data/></body>";
+    for (auto _ : state) {
+        const auto read = importreader::readDocument(document, importreader::Format::Rz00101, taxId);
+        if (read.ok()) state.SkipWithError("the bomb was read");
+    }
+}
+BENCHMARK(EntityBombRefused)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the result-package reader's fuzz target with clang and runs it for a bounded time
-# (seconds, 60 unless given) on a copy of the seed corpus. Skipped when clang is not installed.
+# Builds the result-package reader's two fuzz targets with clang and runs them one after the other
+# for a bounded total time (seconds, 60 unless given; half each) on copies of their seed corpora:
+# the whole package, and the document alone. Skipped when clang is not installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -12,5 +13,10 @@ cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_
 cmake --build build-fuzz -j3
 corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus"' EXIT
-cp fuzz/corpus/* "$corpus"/
-./build-fuzz/fuzz_importreader -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 "$corpus"
+each=$(((seconds + 1) / 2))
+for pair in fuzz_importreader:corpus fuzz_importdocument:corpus-document; do
+  target=${pair%%:*}
+  mkdir "$corpus/$target"
+  cp "fuzz/${pair#*:}"/* "$corpus/$target"/
+  ./build-fuzz/"$target" -max_total_time="$each" -rss_limit_mb=2048 -malloc_limit_mb=512 "$corpus/$target"
+done

@@ -23,14 +23,17 @@ FieldEnables enablesOf(const ShownRow& row, bool editPressed) {
     // part of what it passed.
     const bool certified = row.jg == QLatin1String("00");
     e.cipher = e.code = e.number = e.sellerId = e.date = e.rate = !certified;
+    e.cipherReadOnly = cipherKept(row.mw, row.hzfw);
     e.amount = e.tax = true;
     return e;
 }
 
+bool cipherKept(const QString& storedMw, const QString& hzfw) {
+    return hzfw == QLatin1String("Y") || cipherLinesByLength(storedMw).join(QString()).size() < storedMw.size();
+}
+
 QString cipherToStore(const QString& storedMw, const QString& hzfw, const QString& joinedLines) {
-    if (hzfw == QLatin1String("Y")) return storedMw;
-    if (joinedLines == cipherLinesByLength(storedMw).join(QString())) return storedMw;
-    return joinedLines;
+    return cipherKept(storedMw, hzfw) ? storedMw : joinedLines;
 }
 
 UpdateOutcome update(DataSet& invoices, const invoicecheck::InvoiceFields& shown,

@@ -16,12 +16,15 @@ struct ShownRow {
     bool exists = false;  // the list has rows
     QString jg;
     int ybs = 0;
+    QString mw;  // the stored cipher
+    QString hzfw;
 };
 
 // Whether each control can be changed.
 struct FieldEnables {
     bool panel = false;
     bool cipher = false;
+    bool cipherReadOnly = false;  // the stored cipher is kept whatever the lines say
     bool code = false;
     bool number = false;
     bool sellerId = false;
@@ -38,9 +41,14 @@ struct FieldEnables {
 // automatically passed row only amount and tax then.
 FieldEnables enablesOf(const ShownRow& row, bool editPressed);
 
-// The cipher text an update stores. The four lines show only the start of a barcode's cipher or of
-// any cipher longer than they hold; lines left as shown keep the stored cipher whole, and a barcode
-// invoice (hzfw "Y") keeps its cipher whatever the lines say.
+// Whether an update of the correction window and a confirmation of the import window keep the
+// stored cipher whatever the four lines say: a barcode invoice's (hzfw "Y"), which was read from
+// the barcode, and any cipher longer than the four lines hold, of which they show only the start.
+// Both windows show such lines read-only, so that no edit of them is taken and then dropped.
+bool cipherKept(const QString& storedMw, const QString& hzfw);
+
+// The cipher text an update or a confirmation stores: the stored one when it is kept, else the
+// lines joined.
 QString cipherToStore(const QString& storedMw, const QString& hzfw, const QString& joinedLines);
 
 enum class UpdateResult {

@@ -19,9 +19,13 @@ struct Counts {
     int notPassed = 0;  // "02"
     int certified = 0;  // "03": already certified this month
     int duplicate = 0;  // the invoice already carries this result file
+    // The results could not be written into their invoices: none was applied, their rows still wait.
+    bool resultsCancelled = false;
 };
 
-// Runs the pass in one transaction (DbError: nothing of it stays). fileTag is the running import's.
+// Runs the pass. DbError when the staging table cannot be read or its dropped rows not deleted
+// (nothing of the pass stays), or when the month cannot be marked (the results stay applied).
+// fileTag is the running import's.
 // After an RZ00102 import the other invoices of markMonthKey's month (its first four characters)
 // that are not "00" become "02"; an empty markMonthKey marks nothing.
 Counts applyPass(Connection& data, importreader::Format format, const QString& fileTag,

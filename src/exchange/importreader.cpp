@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 
+#include "gbk.h"
 #include "money.h"
 
 namespace importreader {
@@ -26,21 +27,9 @@ Entry refusedEntry() {
     return Entry{Refusal::NotAPackage, {}};
 }
 
-bool namesAPath(const QString& name) {
-    return name.contains(u'/') || name.contains(u'\\') || name.contains(u':') || name == QLatin1String("..");
-}
-
-// The declared encoding must be GBK (or GB2312, which it contains): a document in any other
-// encoding would be read wrongly byte by byte, so it is refused rather than guessed.
-bool declaresGbk(const QByteArray& xml) {
-    if (!xml.startsWith("<?xml")) return false;
-    const qsizetype end = xml.indexOf("?>");
-    if (end < 0) return false;
-    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*[\"']([A-Za-z0-9_-]+)[\"']"));
-    const QRegularExpressionMatch match = encoding.match(QString::fromLatin1(xml.left(end)));
-    if (!match.hasMatch()) return false;
-    const QString name = match.captured(1).toUpper();
-    return name == QLatin1String("GBK") || name == QLatin1String("GB2312");
+// The document is at the package's root; an entry of that name inside a folder is another file.
+bool inAFolder(const QString& name) {
+    return name.contains(u'/') || name.contains(u'\\');
 }
 
 // Single bytes below 0x80; a lead byte 0x81-0xFE with a trail byte 0x40-0xFE other than 0x7F.
@@ -56,13 +45,82 @@ bool isWellFormedGbk(const QByteArray& bytes) {
     return true;
 }
 
-std::optional<QString> decodeStrictly(const QByteArray& xml) {
-    if (!isWellFormedGbk(xml)) return std::nullopt;
-    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+// GBK's two-byte sequences, and four bytes: lead 0x81-0xFE, a digit, 0x81-0xFE, a digit.
+bool isWellFormedGb18030(const QByteArray& bytes) {
+    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const auto lead = [](unsigned char b) { return b >= 0x81 && b <= 0xFE; };
+    const auto digit = [](unsigned char b) { return b >= 0x30 && b <= 0x39; };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (at(i) < 0x80) continue;
+        if (!lead(at(i)) || i + 1 >= bytes.size()) return false;
+        if (digit(at(i + 1))) {
+            if (i + 3 >= bytes.size() || !lead(at(i + 2)) || !digit(at(i + 3))) return false;
+            i += 3;
+            continue;
+        }
+        const unsigned char trail = at(++i);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+    }
+    return true;
+}
+
+std::optional<QString> decodeStrictly(QStringDecoder decoder, QByteArrayView bytes) {
     if (!decoder.isValid()) return std::nullopt;
-    QString text = decoder.decode(xml);
+    QString text = decoder.decode(bytes);
     if (decoder.hasError() || text.contains(QChar::ReplacementCharacter)) return std::nullopt;
     return text;
+}
+
+// The encoding the declaration names, upper-cased; none without a declaration or without an
+// encoding in it. declaration: the text up to "?>".
+std::optional<QString> declaredEncoding(QStringView declaration) {
+    static const QRegularExpression encoding(QStringLiteral("^<\\?xml\\s[^>]*?encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+    const QRegularExpressionMatch match = encoding.match(declaration);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1).toUpper();
+}
+
+// The document's text, decoded by the encoding it declares: GBK, GB2312 (read as GBK, which holds
+// it), GB18030, UTF-8 (also when nothing is declared, as XML has it), or UTF-16 after its
+// byte-order mark. Anything else, or bytes that are not what the declaration says, would be read
+// wrongly character by character, so they are refused rather than guessed.
+std::optional<QString> decodeDocument(const QByteArray& xml) {
+    // A declaration is a line; one that does not end near the start is none.
+    constexpr qsizetype declarationLimit = 1024;
+    const auto declarationOf = [](QStringView text) {
+        if (!text.startsWith(u"<?xml")) return QStringView();
+        const qsizetype end = text.left(declarationLimit).indexOf(u"?>");
+        return end < 0 ? QStringView() : text.left(end);
+    };
+    const bool bigEndian = xml.startsWith("\xFE\xFF");
+    if (bigEndian || xml.startsWith("\xFF\xFE")) {
+        const std::optional<QString> text =
+            decodeStrictly(QStringDecoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE),
+                           QByteArrayView(xml).sliced(2));
+        if (!text) return std::nullopt;
+        const std::optional<QString> name = declaredEncoding(declarationOf(*text));
+        if (name && *name != QLatin1String("UTF-16")) return std::nullopt;
+        return text;
+    }
+    const bool utf8Mark = xml.startsWith("\xEF\xBB\xBF");
+    const QByteArrayView bytes = QByteArrayView(xml).sliced(utf8Mark ? 3 : 0);
+    // The declaration is in ASCII whatever follows it.
+    const qsizetype end =
+        bytes.startsWith("<?xml") ? bytes.first(qMin(bytes.size(), declarationLimit)).indexOf("?>") : -1;
+    const std::optional<QString> name =
+        end < 0 ? std::nullopt : declaredEncoding(QString::fromLatin1(bytes.first(end)));
+    if (!name || *name == QLatin1String("UTF-8")) return decodeStrictly(QStringDecoder(QStringConverter::Utf8), bytes);
+    // A byte-order mark says UTF-8; from here on the bytes are the whole document.
+    if (utf8Mark) return std::nullopt;
+    if (*name == QLatin1String("GBK") || *name == QLatin1String("GB2312")) {
+        if (!isWellFormedGbk(xml)) return std::nullopt;
+        return decodeStrictly(QStringDecoder("GBK", QStringConverter::Flag::Stateless), xml);
+    }
+    if (*name == QLatin1String("GB18030")) {
+        if (!isWellFormedGb18030(xml)) return std::nullopt;
+        return decodeStrictly(QStringDecoder("GB18030", QStringConverter::Flag::Stateless), xml);
+    }
+    return std::nullopt;
 }
 
 // An element as the reader sees it: its name and its text, that is the value of its first child
@@ -107,9 +165,15 @@ Places placesOf(const QString& text, OnRow&& onRow) {
     QXmlStreamReader reader(text);
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::Characters && reader.isWhitespace()) continue;
-        // A document type could declare entities that expand without end; results never carry one.
-        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) return {};
+        // Whitespace between elements takes no position; inside an element it is the element's text.
+        if (token == QXmlStreamReader::Characters && reader.isWhitespace() && waiting.empty()) continue;
+        // The authority's documents may name their document type, which is never loaded. Entities
+        // declared inside it could expand without end or name files, so such a document is refused
+        // before any of its content is read; a reference to an entity no one declared is refused too.
+        if (token == QXmlStreamReader::DTD &&
+            (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY"))))
+            return {};
+        if (token == QXmlStreamReader::EntityReference) return {};
         if (!waiting.empty()) {
             if (token == QXmlStreamReader::Characters)
                 for (const Slot& slot : waiting) valueAt(slot).text = reader.text().toString();
@@ -158,8 +222,9 @@ Places placesOf(const QString& text, OnRow&& onRow) {
     return places;
 }
 
+// The first eight characters of the value are the date; whatever follows them is not read.
 std::optional<QDate> documentDate(const QString& text) {
-    if (text.size() != 8) return std::nullopt;
+    if (text.size() < 8) return std::nullopt;
     int digits[8];
     for (int i = 0; i < 8; ++i) {
         const char16_t c = text.at(i).unicode();
@@ -242,19 +307,26 @@ Entry readEntry(const QByteArray& zipBytes, const QString& entryName) {
         zip_source_free(source);
         return refusedEntry();
     }
-    // The package holds exactly one document; a second entry, or one of another name, is not ours.
-    if (zip_get_num_entries(archive.get(), 0) != 1) return refusedEntry();
+    // Only the document is read. Whatever else the package carries (the document type's DTD, a
+    // readme) is never inflated, and an entry of the document's name inside a folder is not it.
+    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+    std::optional<zip_uint64_t> document;
+    for (zip_int64_t i = 0; i < entries && !document; ++i) {
+        const char* guessed = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char* raw = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (!guessed || !raw) continue;
+        // A package made on a Chinese system may carry GBK names without saying so.
+        for (const QString& name : {QString::fromUtf8(guessed), gbk::decode(QByteArray(raw))})
+            if (!inAFolder(name) && name.compare(entryName, Qt::CaseInsensitive) == 0) document = zip_uint64_t(i);
+    }
+    if (!document) return refusedEntry();
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(archive.get(), 0, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME) ||
-        !(stat.valid & ZIP_STAT_SIZE))
-        return refusedEntry();
-    const QString name = QString::fromUtf8(stat.name);
-    if (namesAPath(name) || name.compare(entryName, Qt::CaseInsensitive) != 0) return refusedEntry();
+    if (zip_stat_index(archive.get(), *document, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) return refusedEntry();
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) return refusedEntry();
     if (stat.size > zip_uint64_t(maxDocumentBytes)) return refusedEntry();
 
-    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), 0, 0));
+    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), *document, 0));
     if (!entry) return refusedEntry();
     QByteArray bytes;
     bytes.reserve(qsizetype(stat.size));
@@ -272,8 +344,7 @@ Entry readEntry(const QByteArray& zipBytes, const QString& entryName) {
 }
 
 ReadResult readDocument(const QByteArray& xml, Format format, const QString& taxId) {
-    if (!declaresGbk(xml)) return refused(Refusal::Malformed);
-    const std::optional<QString> text = decodeStrictly(xml);
+    const std::optional<QString> text = decodeDocument(xml);
     if (!text) return refused(Refusal::Malformed);
     ReadResult result;
     bool shortRow = false;

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Reading a certification-result package: the bytes of the ZIP the operator chose in, the rows of
-// its one document out. No database and no widgets, so that every input can be thrown at it.
+// its document out. No database and no widgets, so that every input can be thrown at it.
 namespace importreader {
 
 enum class Format {
@@ -37,10 +37,12 @@ struct ResultRow {
 
 enum class Refusal {
     None,
-    NotAPackage,  // not a ZIP, not exactly the expected entry, an entry too large or damaged
+    NotAPackage,  // not a ZIP, no document of the expected name at its root, a document too large or damaged
     WrongType,    // typeRead holds what the document says it is
     WrongTaxId,
-    Malformed,  // not GBK XML, no head or data, a head value missing, a row count that is not the rows
+    // Not well-formed XML in an encoding read here, entities declared, no head or data, a head value
+    // missing, a row count that is not the rows.
+    Malformed,
 };
 
 struct ReadResult {
@@ -56,7 +58,8 @@ struct ReadResult {
 // The entry the package must hold: its own file name less the last four characters, + ".xml".
 QString expectedEntryName(const QString& packagePath);
 
-// The one entry named entryName, inflated; refusal NotAPackage for anything else.
+// The entry named entryName at the package's root, inflated; other entries are never read.
+// Refusal NotAPackage when there is none or it cannot be read.
 struct Entry {
     Refusal refusal = Refusal::None;
     QByteArray bytes;

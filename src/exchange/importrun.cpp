@@ -99,6 +99,7 @@ Result importPackage(Connection& data, const QString& packagePath, importreader:
         msg::error(QStringLiteral("数据更新"), QStringLiteral("数据更新失败，请再试一次"));
         return failed(result);
     }
+    if (result.counts->resultsCancelled) msg::error(importCaption, QStringLiteral("更新原始数据失败，请重试"));
     msg::info(importCaption, importapply::summaryText(format, *result.counts));
     result.completed = true;
     return result;

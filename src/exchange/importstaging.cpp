@@ -129,9 +129,21 @@ Outcome stage(Connection& data, const std::vector<importreader::ResultRow>& rows
 
 QString unmatchedText(const QStringList& unmatched) {
     if (unmatched.isEmpty()) return {};
-    QString list;
-    for (const QString& key : unmatched) list += u'\r' + key;
-    return QStringLiteral("导入文件中的的索引号为") + list + QStringLiteral("\r的记录在数据库中找不到对应的记录");
+    // A month's answer may leave out a quarter of a million rows: the text is sized once and
+    // filled, never copied as it grows.
+    const QString head = QStringLiteral("导入文件中的的索引号为");
+    const QString tail = QStringLiteral("\r的记录在数据库中找不到对应的记录");
+    qsizetype size = head.size() + tail.size();
+    for (const QString& key : unmatched) size += 1 + key.size();
+    QString text;
+    text.reserve(size);
+    text += head;
+    for (const QString& key : unmatched) {
+        text += u'\r';
+        text += key;
+    }
+    text += tail;
+    return text;
 }
 
 }  // namespace importstaging

@@ -55,14 +55,12 @@ inline ResultRowXml rz102Row(const QString& fpdm, const QString& fphm, const QSt
             {"kq", "20261102"}, {"je", je},   {"se", "13.00"},           {"rq", "20261215"}};
 }
 
-// The document in GBK. rowsText stands in the head's row count; by default the number of rows.
-inline QByteArray resultDocument(const QString& type, const QString& taxId, const QList<ResultRowXml>& rows,
-                                 const QString& rowsText = {}) {
+// The document's root element and what it holds, without declaration. rowsText stands in the
+// head's row count; by default the number of rows.
+inline QString resultBody(const QString& type, const QString& taxId, const QList<ResultRowXml>& rows,
+                          const QString& rowsText = {}) {
     const QString count = rowsText.isNull() ? QString::number(rows.size()) : rowsText;
-    QString xml = QStringLiteral(
-                      "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<body><head><code>%1</code><title>认证结果</title>"
-                      "<nsr>%2</nsr>")
-                      .arg(type, taxId);
+    QString xml = QStringLiteral("<body><head><code>%1</code><title>认证结果</title><nsr>%2</nsr>").arg(type, taxId);
     // The row count sits at position 6 of an RZ00101 head and at 5 of an RZ00102 head.
     if (type == QLatin1String("RZ00102"))
         xml += QStringLiteral("<qymc>测试企业</qymc><scrq>20261212</scrq><rows>%1</rows>").arg(count);
@@ -77,5 +75,12 @@ inline QByteArray resultDocument(const QString& type, const QString& taxId, cons
         xml += QStringLiteral("</row>");
     }
     xml += QStringLiteral("</data></body>\n");
-    return gbk::encode(xml);
+    return xml;
+}
+
+// The document in GBK, with its declaration.
+inline QByteArray resultDocument(const QString& type, const QString& taxId, const QList<ResultRowXml>& rows,
+                                 const QString& rowsText = {}) {
+    return gbk::encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n") +
+                       resultBody(type, taxId, rows, rowsText));
 }

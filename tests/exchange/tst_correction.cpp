@@ -45,7 +45,7 @@ TEST(CorrectionEnables, RowsOpenByResultCodeAndExportedFlag) {
         {true, "02", 1, true, "pcdnstraxue"},
     };
     for (const Case& c : cases) {
-        const FieldEnables e = enablesOf({c.exists, QLatin1String(c.jg), c.ybs}, c.editPressed);
+        const FieldEnables e = enablesOf({c.exists, QLatin1String(c.jg), c.ybs, {}, {}}, c.editPressed);
         QString open;
         const std::pair<bool, char> flags[] = {{e.panel, 'p'},    {e.cipher, 'c'}, {e.code, 'd'},  {e.number, 'n'},
                                                {e.sellerId, 's'}, {e.date, 't'},   {e.rate, 'r'},  {e.amount, 'a'},
@@ -165,7 +165,7 @@ TEST_F(CorrectionTest, AnUnchangedUpdateKeepsTheStoredCipherAndRate) {
 }
 
 TEST_F(CorrectionTest, ChangedValuesAreWrittenAsShown) {
-    add(QStringLiteral("00000001"), QStringLiteral("2611000101A01010"), QStringLiteral("06"), cipherOf(120, 120), 17);
+    add(QStringLiteral("00000001"), QStringLiteral("2611000101A01010"), QStringLiteral("06"), cipherOf(108, 108), 17);
     invoices->requery();
     invoicecheck::InvoiceFields f = shown();
     f.cipher = {QString(21, QLatin1Char('0')), QString(21, QLatin1Char('0')), QString(21, QLatin1Char('0')),

@@ -59,6 +59,8 @@ protected:
     QVariant stored(const QString& field, const QString& number) {
         return dm->ADOConnection1->scalar(QStringLiteral("SELECT %1 FROM dktemp WHERE fphm = ?").arg(field), {number});
     }
+    // What a field shows, without the date mask's slashes.
+    QString shownText(const char* name) { return control<QLineEdit>(name)->text().remove(u'/').trimmed(); }
     int stagedRows() { return dm->ADOConnection1->scalar(QStringLiteral("SELECT count(*) FROM dkdatain")).toInt(); }
 
     TestProgramFolder folder;
@@ -163,6 +165,55 @@ TEST_F(DataInTest, LeavingAFieldThatFailsItsCheckTakesTheFocusBack) {
         elsewhere->setFocus();
         EXPECT_EQ(messages.shown().size(), 1);
     }
+}
+
+// A barcode invoice keeps its cipher on confirmation: its lines take no typing.
+TEST_F(DataInTest, ABarcodeInvoicesCipherLinesAreReadOnly) {
+    add(QStringLiteral("00000003"), QStringLiteral("2611000103A10000"), QStringLiteral("02"));
+    dm->ADOConnection1->exec(QStringLiteral("UPDATE dktemp SET hzfw = 'Y' WHERE fphm = '00000003'"));
+    open();
+    const char* lines[] = {"Edit_mw1", "Edit_mw2", "Edit_mw3", "Edit_mw4"};
+    dm->dd_dkdatain->next();
+    ASSERT_EQ(control<QLineEdit>("DBfphm1")->text(), QStringLiteral("00000002"));
+    for (const char* name : lines) EXPECT_FALSE(control<QLineEdit>(name)->isReadOnly()) << name;
+    dm->dd_dkdatain->next();
+    ASSERT_EQ(control<QLineEdit>("DBfphm1")->text(), QStringLiteral("00000003"));
+    for (const char* name : lines) {
+        EXPECT_TRUE(control<QLineEdit>(name)->isEnabled()) << name;
+        EXPECT_TRUE(control<QLineEdit>(name)->isReadOnly()) << name;
+    }
+    QLineEdit* line = control<QLineEdit>("Edit_mw1");
+    line->setFocus();
+    QTest::keyClicks(line, QStringLiteral("12"));
+    EXPECT_EQ(line->text(), QString(21, QLatin1Char('0')));
+    EXPECT_FALSE(window->property("RowEdited").toBool());
+
+    messages.answer(MsgAnswer::Ok);  // confirm the unchanged row
+    control<QPushButton>("RzBitBtn_ok")->click();
+    EXPECT_EQ(messages.last().text, QStringLiteral("当前行记录修改通过"));
+    EXPECT_EQ(stored(QStringLiteral("mw"), QStringLiteral("00000003")).toString(), QString(84, QLatin1Char('0')));
+}
+
+// With nothing staged there is no invoice to compare: on opening, and once the last row is confirmed.
+TEST_F(DataInTest, NothingStagedShowsNoInvoice) {
+    dm->ADOConnection1->exec(QStringLiteral("DELETE FROM dkdatain WHERE fphm = '00000001'"));
+    const char* fields[] = {"Edit_mw1", "Edit_mw2", "Edit_mw3", "Edit_mw4", "edit_kprq",
+                            "DBfpdm1",  "DBfphm1",  "DBje1",    "DBse1",    "DBxfdjh1"};
+    open();
+    ASSERT_EQ(control<QLineEdit>("DBfphm1")->text(), QStringLiteral("00000002"));
+    messages.answer(MsgAnswer::Ok);
+    control<QPushButton>("RzBitBtn_ok")->click();
+    ASSERT_EQ(messages.last().text, QStringLiteral("当前行记录修改通过"));
+    ASSERT_EQ(stagedRows(), 0);
+    for (const char* name : fields) EXPECT_EQ(shownText(name), QString()) << name;
+    EXPECT_FALSE(control<QGroupBox>("GroupBox2")->isEnabled());
+    EXPECT_FALSE(control<QLabel>("Label9")->isVisible());
+    delete window;
+
+    window = nullptr;
+    open();
+    for (const char* name : fields) EXPECT_EQ(shownText(name), QString()) << name;
+    EXPECT_FALSE(control<QGroupBox>("GroupBox2")->isEnabled());
 }
 
 TEST_F(DataInTest, HiddenDeleteAndLeavingWithRowsStaged) {

@@ -4,11 +4,18 @@
 // operator's confirmation writes the result and the corrections.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "cipherlines.h"
 #include "clock.h"
@@ -18,6 +25,7 @@
 #include "importreader.h"
 #include "importrun.h"
 #include "package.h"
+#include "qtmessageservice.h"
 #include "resultpackage.h"
 #include "scriptedmessageservice.h"
 #include "signedin.h"
@@ -114,14 +122,27 @@ TEST_F(ImportTest, RefusedPackagesStageNothingAndSayWhy) {
     const QString entry = QStringLiteral("RZ00101a.xml");
     QByteArray utf8 = good;
     utf8.replace("encoding=\"GBK\"", "encoding=\"UTF-8\"");
-    QByteArray noDeclaration = QByteArray("<body/>") + good.mid(good.indexOf("\n"));
-    QByteArray entities = good;
-    entities.replace("<body>", "<!DOCTYPE body [<!ENTITY a \"aaaa\">]><body>");
+    QByteArray noDeclaration = good.mid(good.indexOf("\n") + 1);
+    const auto withDoctype = [&](const QByteArray& doctype, const QByteArray& inRow = {}) {
+        QByteArray document = good;
+        document.replace("<body>", doctype + "<body>");
+        if (!inRow.isEmpty()) document.replace("<mw>0123</mw>", "<mw>" + inRow + "</mw>");
+        return document;
+    };
+    QByteArray laughs = "<!DOCTYPE body [<!ENTITY a0 \"laugh\">";
+    for (int i = 1; i < 12; ++i)
+        laughs += QStringLiteral("<!ENTITY a%1 \"%2\">")
+                      .arg(i)
+                      .arg(QStringLiteral("&a%1;").arg(i - 1).repeated(10))
+                      .toLatin1();
+    laughs += "]>";
+    QByteArray latin1 = good;
+    latin1.replace("encoding=\"GBK\"", "encoding=\"ISO-8859-1\"");
     const Case cases[] = {
         {"not a ZIP", "RZ00101a.zip", {}, "PK\3\4 not really", {unreadable, general}},
         {"not named .zip", "RZ00101a.xml", {}, good, {QStringLiteral("文件格式不正确"), general}},
         {"another entry", "RZ00101a.zip", {{"other.xml", good}}, {}, {unreadable, general}},
-        {"two entries", "RZ00101a.zip", {{entry, good}, {"b.xml", good}}, {}, {unreadable, general}},
+        {"the entry only in a folder", "RZ00101a.zip", {{"docs/" + entry, good}}, {}, {unreadable, general}},
         {"entry with a relative path", "RZ00101a.zip", {{"../" + entry, good}}, {}, {unreadable, general}},
         {"entry with an absolute path", "RZ00101a.zip", {{"/etc/" + entry, good}}, {}, {unreadable, general}},
         {"an entry of gigabytes", "RZ00101a.zip", {{entry, withZipBomb()}}, {}, {unreadable, general}},
@@ -137,8 +158,9 @@ TEST_F(ImportTest, RefusedPackagesStageNothingAndSayWhy) {
          {QStringLiteral("纳税人识别码不符"), general}},
         {"truncated", "RZ00101a.zip", {{entry, good.left(good.size() - 30)}}, {}, {general}},
         {"malformed", "RZ00101a.zip", {{entry, QByteArray(good).replace("</row>", "</rwo>")}}, {}, {general}},
-        {"declared in another encoding", "RZ00101a.zip", {{entry, utf8}}, {}, {general}},
-        {"no declaration", "RZ00101a.zip", {{entry, noDeclaration}}, {}, {general}},
+        {"declared UTF-8, written in GBK", "RZ00101a.zip", {{entry, utf8}}, {}, {general}},
+        {"no declaration, written in GBK", "RZ00101a.zip", {{entry, noDeclaration}}, {}, {general}},
+        {"an encoding not read here", "RZ00101a.zip", {{entry, latin1}}, {}, {general}},
         {"bytes that are not GBK",
          "RZ00101a.zip",
          {{entry, QByteArray(good).replace("00000001",
@@ -146,7 +168,32 @@ TEST_F(ImportTest, RefusedPackagesStageNothingAndSayWhy) {
                                            "01")}},
          {},
          {general}},
-        {"a document type with entities", "RZ00101a.zip", {{entry, entities}}, {}, {general}},
+        {"an internal entity",
+         "RZ00101a.zip",
+         {{entry, withDoctype("<!DOCTYPE body [<!ENTITY a \"0123\">]>", "&a;")}},
+         {},
+         {general}},
+        {"an internal entity never used",
+         "RZ00101a.zip",
+         {{entry, withDoctype("<!DOCTYPE body [<!ENTITY a \"0\">]>")}},
+         {},
+         {general}},
+        {"an external entity",
+         "RZ00101a.zip",
+         {{entry, withDoctype("<!DOCTYPE body [<!ENTITY a SYSTEM \"file:///etc/hostname\">]>", "&a;")}},
+         {},
+         {general}},
+        {"an external parameter entity",
+         "RZ00101a.zip",
+         {{entry, withDoctype("<!DOCTYPE body [<!ENTITY % p SYSTEM \"file:///etc/hostname\"> %p;]>")}},
+         {},
+         {general}},
+        {"an entity never declared",
+         "RZ00101a.zip",
+         {{entry, withDoctype("<!DOCTYPE body SYSTEM \"RZ00101.dtd\">", "&a;")}},
+         {},
+         {general}},
+        {"an entity-expansion bomb", "RZ00101a.zip", {{entry, withDoctype(laughs, "&a11;")}}, {}, {general}},
         {"more rows promised",
          "RZ00101a.zip",
          {{entry, resultDocument(QStringLiteral("RZ00101"), signedin::taxId, oneRow, QStringLiteral("2"))}},
@@ -201,6 +248,102 @@ TEST_F(ImportTest, RefusedPackagesStageNothingAndSayWhy) {
     }
 }
 
+// Packages as the authority may send them: a document type it names, files beside the document,
+// the encodings XML allows, values with blanks. Each is read, staged and applied: its "00" row
+// passes, its "02" row waits with its values as the document has them.
+TEST_F(ImportTest, EveryPackageTheAuthorityMaySendIsReadStagedAndApplied) {
+    const QString passedKey = QStringLiteral("2611000101A10000");
+    const QString waitingKey = QStringLiteral("2611000102A10000");
+    // A cipher outside ASCII shows that the document was decoded by its own encoding.
+    const QString waitingMw = QStringLiteral("密文０１２３");
+    const auto rows = [&](const QString& kr = QStringLiteral("20261102"), const QString& xf = {}) {
+        ResultRowXml passed = rz101Row(code, QStringLiteral("00000001"), passedKey, QStringLiteral("00"));
+        ResultRowXml waiting = rz101Row(code, QStringLiteral("00000002"), waitingKey, QStringLiteral("02"),
+                                        QStringLiteral("100.00"), QStringLiteral("13.00"), true, waitingMw);
+        for (ResultRowXml* row : {&passed, &waiting}) {
+            (*row)[4].second = kr;
+            if (!xf.isNull()) (*row)[3].second = xf;
+        }
+        return resultBody(QStringLiteral("RZ00101"), signedin::taxId, {passed, waiting});
+    };
+    const auto declared = [](const char* encoding, const QString& rest) {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(QLatin1String(encoding)) + rest;
+    };
+    const auto in = [](const char* encoding, const QString& text) {
+        QStringEncoder encoder(encoding);
+        return QByteArray(encoder.encode(text));
+    };
+    const QString system = QStringLiteral("<!DOCTYPE body SYSTEM \"RZ00101.dtd\">\n");
+    const QByteArray dtd = "<!ELEMENT body (head, data)>\n<!ELEMENT head ANY>\n";
+
+    struct Case {
+        const char* what;
+        QByteArray document;
+        QList<QPair<QString, QByteArray>> besides;  // further entries of the package
+        QString stagedKprq = QStringLiteral("2026-11-02 00:00:00");
+        QString stagedXfdjh = QStringLiteral("310101987654321");
+    };
+    const Case cases[] = {
+        {"a document type with a SYSTEM identifier", gbk::encode(declared("GBK", system + rows())), {}},
+        {"a document type with a PUBLIC identifier and a DTD in the package",
+         gbk::encode(
+             declared("GBK", QStringLiteral("<!DOCTYPE body PUBLIC \"-//tax//RZ00101\" \"RZ00101.dtd\">") + rows())),
+         {{QStringLiteral("RZ00101.dtd"), dtd}}},
+        {"a document type with an internal subset of no entities",
+         gbk::encode(declared("GBK", QStringLiteral("<!DOCTYPE body [<!ELEMENT body ANY>]>") + rows())),
+         {}},
+        {"a readme in a folder beside the document",
+         gbk::encode(declared("GBK", rows())),
+         {{QStringLiteral("docs/readme.txt"), "read me"}, {QStringLiteral("docs/RZ00101a.xml"), "<not read/>"}}},
+        {"GB18030", in("GB18030", declared("GB18030", rows())), {}},
+        {"GB2312", gbk::encode(declared("GB2312", rows())), {}},
+        {"UTF-8", declared("UTF-8", rows()).toUtf8(), {}},
+        {"UTF-8 without declaration", rows().toUtf8(), {}},
+        {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF" + rows().toUtf8(), {}},
+        {"UTF-16 with its byte-order mark",
+         in("UTF-16LE", QChar(QChar::ByteOrderMark) + declared("UTF-16", rows())),
+         {}},
+        {"a date with a blank after its eight digits",
+         gbk::encode(declared("GBK", rows(QStringLiteral("20261115 ")))),
+         {},
+         QStringLiteral("2026-11-15 00:00:00")},
+        {"a seller id of blanks only",
+         gbk::encode(declared("GBK", rows(QStringLiteral("20261102"), QStringLiteral("  ")))),
+         {},
+         QStringLiteral("2026-11-02 00:00:00"),
+         QStringLiteral("  ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data->exec(QStringLiteral("DELETE FROM dktemp"));
+        data->exec(QStringLiteral("DELETE FROM dkdatain"));
+        messages.clear();
+        add(QStringLiteral("00000001"), passedKey);
+        add(QStringLiteral("00000002"), waitingKey);
+        const QString path = packagePath(QStringLiteral("RZ00101a.zip"));
+        QList<QPair<QString, QByteArray>> entries = c.besides;
+        entries.prepend({QStringLiteral("RZ00101a.xml"), c.document});
+        ASSERT_TRUE(writeZip(path, entries));
+        const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        const importrun::Result result = import(path);
+
+        ASSERT_TRUE(result.completed) << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(result.counts->applied, 1);
+        EXPECT_EQ(result.counts->notPassed, 1);
+        EXPECT_EQ(stored(QStringLiteral("jg"), QStringLiteral("00000001")).toString(), QStringLiteral("00"));
+        QSqlQuery q = data->exec(QStringLiteral("SELECT sy, kprq, xfdjh, mw FROM dkdatain"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), waitingKey);
+        EXPECT_EQ(q.value(1).toString(), c.stagedKprq);
+        EXPECT_EQ(q.value(2).toString(), c.stagedXfdjh);
+        EXPECT_EQ(q.value(3).toString(), waitingMw);
+        EXPECT_FALSE(q.next());
+        // Nothing of the package lands in the program folder.
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    }
+}
+
 TEST(ImportReader, RowsOfElevenAndTwelveChildrenAndEmptyElements) {
     QList<ResultRowXml> rows{
         rz101Row(code, QStringLiteral("00000001"), QStringLiteral("K1"), QStringLiteral("00")),
@@ -214,6 +357,10 @@ TEST(ImportReader, RowsOfElevenAndTwelveChildrenAndEmptyElements) {
         rz101Row(code, QStringLiteral("00000005"), QStringLiteral("K5"), QStringLiteral("00"), QStringLiteral("x")),
     };
     rows[1][11].second = QStringLiteral("20261231");  // the twelve-child row's certification date
+    // A date is its first eight characters: what follows them is not read, but they must be a date.
+    rows[0][4].second = QStringLiteral("20261102T1200");
+    rows << rz101Row(code, QStringLiteral("00000006"), QStringLiteral("K6"), QStringLiteral("00"));
+    rows.last()[4].second = QStringLiteral("2026-11-02");
     const importreader::ReadResult read = importreader::readDocument(
         resultDocument(QStringLiteral("RZ00101"), signedin::taxId, rows), Format::Rz00101, signedin::taxId);
 
@@ -231,7 +378,9 @@ TEST(ImportReader, RowsOfElevenAndTwelveChildrenAndEmptyElements) {
     EXPECT_EQ(read.rows[2].sy, QString());
     EXPECT_EQ(read.rows[2].mw, QString());
     EXPECT_EQ(read.rows[2].jg, QStringLiteral("01"));
-    EXPECT_EQ(read.refusedRows, (QStringList{code + QStringLiteral(" 00000004"), code + QStringLiteral(" 00000005")}));
+    EXPECT_EQ(read.rows[0].kprq, QDate(2026, 11, 2));
+    EXPECT_EQ(read.refusedRows, (QStringList{code + QStringLiteral(" 00000004"), code + QStringLiteral(" 00000005"),
+                                             code + QStringLiteral(" 00000006")}));
 }
 
 // --- matching and staging --------------------------------------------------------------------
@@ -287,6 +436,41 @@ TEST_F(ImportTest, CertifiedConsistentRowsTakeTheStoredKeyAndCipher) {
               QStringLiteral("总共导入1张\r自动通过入库0张     \r请到查询统计中查看未通过的发票"));
 }
 
+// The operator sees the list of keys left out whole, in a box that fits the screen with its OK
+// button in reach, however many keys an answer leaves out.
+TEST(UnmatchedKeys, TheListFitsTheScreenWhateverItsLength) {
+    for (const int n : {3, 100, 250000}) {
+        SCOPED_TRACE(n);
+        QStringList keys;
+        for (int i = 0; i < n; ++i) keys << QStringLiteral("2611%1A10000").arg(i, 6, 10, QLatin1Char('0'));
+        const QString text = importstaging::unmatchedText(keys);
+        ASSERT_TRUE(text.startsWith(QStringLiteral("导入文件中的的索引号为\r261100000")));
+        ASSERT_TRUE(text.endsWith(keys.last() + QStringLiteral("\r的记录在数据库中找不到对应的记录")));
+
+        QRect screen, box, ok;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QMessageBox*>(top);
+                if (!dialog || !dialog->isVisible()) continue;
+                screen = dialog->screen()->availableGeometry();
+                box = dialog->frameGeometry();
+                QAbstractButton* button = dialog->buttons().value(0);
+                ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+                auto* area = dialog->findChild<QPlainTextEdit*>(QStringLiteral("messageText"));
+                shown = area ? area->toPlainText().replace(u'\n', u'\r') : dialog->text();
+                button->click();
+            }
+        });
+        QtMessageService().message(QStringLiteral("数据导入"), text, MsgIcon::Error, MsgButtons::Ok, MsgAnswer::Ok);
+
+        ASSERT_TRUE(box.isValid());
+        EXPECT_TRUE(screen.contains(box)) << box.height() << " px tall on a screen of " << screen.height();
+        EXPECT_TRUE(screen.contains(ok));
+        EXPECT_EQ(shown, text);
+    }
+}
+
 // --- the pass ----------------------------------------------------------------------------------
 
 TEST_F(ImportTest, PassAppliesDropsAndKeepsByResultCode) {
@@ -317,6 +501,38 @@ TEST_F(ImportTest, PassAppliesDropsAndKeepsByResultCode) {
     // The invoices of the rows that wait or were dropped keep what they had.
     EXPECT_EQ(stored(QStringLiteral("jg"), QStringLiteral("00000002")).toString(), QStringLiteral("06"));
     EXPECT_EQ(stored(QStringLiteral("ybs"), QStringLiteral("00000003")).toInt(), 1);
+}
+
+TEST_F(ImportTest, AFailedWriteOfTheResultsCancelsThemAndTheSummaryTellsSo) {
+    add(QStringLiteral("00000001"), QStringLiteral("2611000101A10000"));
+    add(QStringLiteral("00000002"), QStringLiteral("2611000102A10000"));
+    // The invoices cannot be written, as on a full disk.
+    data->exec(
+        QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON dktemp BEGIN "
+                       "SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    const importrun::Result result = import(package(
+        QStringLiteral("RZ00101a.zip"),
+        resultDocument(QStringLiteral("RZ00101"), signedin::taxId,
+                       {rz101Row(code, QStringLiteral("00000001"), QStringLiteral("2611000101A10000"), "00"),
+                        rz101Row(code, QStringLiteral("00000002"), QStringLiteral("2611000102A10000"), "03")})));
+
+    ASSERT_TRUE(result.completed);
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(messages.shown()[0].caption, QStringLiteral("数据导入"));
+    EXPECT_EQ(messages.shown()[0].text, QStringLiteral("更新原始数据失败，请重试"));
+    EXPECT_EQ(messages.shown()[0].icon, MsgIcon::Error);
+    EXPECT_EQ(messages.last().text, QStringLiteral("总共导入2张\r自动通过入库0张     \r自动通过未入库0张     \r"
+                                                   "校正通过0张     \r未通过0张     \r当月已认证1张\r重复入库0张"));
+    // The result waits for the next pass; the row already certified has gone.
+    EXPECT_EQ(stagedKeys(), QStringList{QStringLiteral("2611000101A10000")});
+    EXPECT_EQ(stored(QStringLiteral("jg"), QStringLiteral("00000001")).toString(), QStringLiteral("06"));
+    EXPECT_EQ(stored(QStringLiteral("ybs"), QStringLiteral("00000001")).toInt(), 1);
+
+    data->exec(QStringLiteral("DROP TRIGGER refuse"));
+    messages.clear();
+    import(package(QStringLiteral("RZ00101b.zip"), resultDocument(QStringLiteral("RZ00101"), signedin::taxId, {})));
+    EXPECT_TRUE(stagedKeys().isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("jg"), QStringLiteral("00000001")).toString(), QStringLiteral("00"));
 }
 
 TEST_F(ImportTest, UnequalAmountsWaitAndAreCountedOnlyAfterCertificationResults) {

@@ -510,6 +510,39 @@ TEST_F(CorrectionWindowTest, AmountsTakeNoThirdDecimal) {
     }
 }
 
+// A barcode invoice's cipher, and one longer than the four lines, are kept by an update whatever
+// the lines say: their lines take no typing, so no edit is shown as stored and then dropped.
+TEST_F(CorrectionWindowTest, LinesOfACipherThatIsKeptAreReadOnly) {
+    dm->ADOConnection1->exec(QStringLiteral("UPDATE dktemp SET hzfw = 'Y' WHERE fphm = '00000001'"));
+    dm->ADOConnection1->exec(QStringLiteral("UPDATE dktemp SET mw = ? WHERE fphm = '00000003'"), {cipherOf(112, 120)});
+    Tfrm_edit* edit = openEdit();
+    const struct {
+        int row;
+        const char* what;
+        bool readOnly;
+    } cases[] = {{0, "four lines of 28", false}, {1, "barcode", true}, {3, "longer than four lines", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dm->dd_dktemp->moveTo(c.row);
+        press(edit, "RzBitBtn_edit");
+        for (const char* name : {"Edit_mw1", "Edit_mw2", "Edit_mw3", "Edit_mw4"}) {
+            auto* line = control<QLineEdit>(edit, name);
+            EXPECT_TRUE(line->isEnabled()) << name;
+            EXPECT_EQ(line->isReadOnly(), c.readOnly) << name;
+        }
+    }
+    // Typing into a barcode invoice's line changes nothing, in the window or in the database.
+    dm->dd_dktemp->moveTo(1);
+    press(edit, "RzBitBtn_edit");
+    auto* line = control<QLineEdit>(edit, "Edit_mw1");
+    QTest::keyClick(line, Qt::Key_End);
+    QTest::keyClicks(line, QStringLiteral("12"));
+    EXPECT_EQ(line->text(), cipherOf(28, 28));
+    press(edit, "RzBitBtn_ok");
+    EXPECT_EQ(dm->ADOConnection1->scalar(QStringLiteral("SELECT mw FROM dktemp WHERE fphm = '00000001'")).toString(),
+              cipherOf(112, 112));
+}
+
 TEST_F(CorrectionWindowTest, AnUnchangedUpdateKeepsALongCipherAndARateOfEleven) {
     dm->ADOConnection1->exec(QStringLiteral("UPDATE dktemp SET mw = ?, hzfw = 'Y', sl = 11, jhjse = 11.01 "
                                             "WHERE fphm = '00000001'"),

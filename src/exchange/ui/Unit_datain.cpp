@@ -11,6 +11,7 @@
 
 #include "Unit_mdi.h"
 #include "clock.h"
+#include "correction.h"
 #include "datamodule.h"
 #include "dataset.h"
 #include "datasetmodel.h"
@@ -170,7 +171,12 @@ void Tfrm_DataIn::showStagedRows() {
 void Tfrm_DataIn::Refresh_data() {
     DataSet* staged = DataModule1->dd_dkdatain;
     if (!staged->isActive() || staged->isEmpty()) {
-        for (QLineEdit* line : {ui->Edit_mw1, ui->Edit_mw2, ui->Edit_mw3, ui->Edit_mw4, ui->edit_kprq}) line->clear();
+        // With no staged row there is no invoice to compare: nothing of one stays in sight.
+        for (QLineEdit* field : {ui->Edit_mw1, ui->Edit_mw2, ui->Edit_mw3, ui->Edit_mw4, ui->edit_kprq, ui->DBfpdm1,
+                                 ui->DBfphm1, ui->DBje1, ui->DBse1, ui->DBxfdjh1}) {
+            field->clear();
+            field->setPalette(QPalette());
+        }
         ui->Label9->hide();
         ui->GroupBox2->setEnabled(false);
         return;
@@ -187,6 +193,11 @@ void Tfrm_DataIn::Refresh_data() {
         field->setEnabled(open);
     ui->DBje1->setEnabled(true);
     ui->DBse1->setEnabled(true);
+    DataSet* stored = DataModule1->dd_dktemp2;
+    const bool cipherKept =
+        stored->isActive() && !stored->isEmpty() &&
+        correction::cipherKept(stored->text(QStringLiteral("mw")), stored->text(QStringLiteral("hzfw")));
+    for (QLineEdit* line : {ui->Edit_mw1, ui->Edit_mw2, ui->Edit_mw3, ui->Edit_mw4}) line->setReadOnly(cipherKept);
 }
 
 void Tfrm_DataIn::Edit_mw1Change() {

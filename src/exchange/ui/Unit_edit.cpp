@@ -158,10 +158,15 @@ void Tfrm_edit::applyEnables(bool editPressed) {
     if (shown.exists) {
         shown.jg = dd_dktemp->text(QStringLiteral("jg"));
         shown.ybs = dd_dktemp->value(QStringLiteral("ybs")).toInt();
+        shown.mw = dd_dktemp->text(QStringLiteral("mw"));
+        shown.hzfw = dd_dktemp->text(QStringLiteral("hzfw"));
     }
     const correction::FieldEnables e = correction::enablesOf(shown, editPressed);
     ui->RzPanel1->setEnabled(e.panel);
-    for (QLineEdit* line : {ui->Edit_mw1, ui->Edit_mw2, ui->Edit_mw3, ui->Edit_mw4}) line->setEnabled(e.cipher);
+    for (QLineEdit* line : {ui->Edit_mw1, ui->Edit_mw2, ui->Edit_mw3, ui->Edit_mw4}) {
+        line->setEnabled(e.cipher);
+        line->setReadOnly(e.cipherReadOnly);
+    }
     ui->dbe_fpdm->setEnabled(e.code);
     ui->dbe_fphm->setEnabled(e.number);
     ui->dbe_xfdjh->setEnabled(e.sellerId);

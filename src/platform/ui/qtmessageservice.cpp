@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -29,11 +33,49 @@ QWidget* dialogParent() {
     return QApplication::activeWindow();
 }
 
+// A message of many lines, such as a list of index keys, would make the box taller than the screen
+// and put its buttons out of reach; laying out a label of a quarter of a million lines also takes
+// seconds. Such a text is shown whole in a scrollable area that fits the screen.
+bool needsScrolling(const QString& text) {
+    constexpr qsizetype maxLines = 20;
+    constexpr qsizetype maxCharacters = 2000;
+    if (text.size() > maxCharacters) return true;
+    qsizetype lines = 0;
+    for (const QChar c : text)
+        if (c == u'\r' || c == u'\n') ++lines;
+    return lines > maxLines;
+}
+
+void showScrollable(QMessageBox& box, const QString& text) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!label || !grid) return;
+    int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rowSpan, &columnSpan);
+    auto* area = new QPlainTextEdit(&box);
+    area->setObjectName(QStringLiteral("messageText"));
+    area->setReadOnly(true);
+    area->setFrameShape(QFrame::NoFrame);
+    // The old program's messages break their lines with a carriage return alone.
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines.replace(u'\r', u'\n');
+    area->setPlainText(lines);
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const QSize available = screen ? screen->availableGeometry().size() : QSize(800, 600);
+    area->setFixedSize(qMin(480, available.width() * 2 / 3), qMin(360, available.height() / 2));
+    label->hide();
+    grid->removeWidget(label);
+    grid->addWidget(area, row, column, rowSpan, columnSpan);
+}
+
 }  // namespace
 
 MsgAnswer QtMessageService::message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
                                     MsgAnswer defaultAnswer) {
-    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, dialogParent());
+    const bool scrolling = needsScrolling(text);
+    QMessageBox box(boxIcon(icon), caption, scrolling ? QString() : text, QMessageBox::NoButton, dialogParent());
+    if (scrolling) showScrollable(box, text);
     // The operators know the Chinese button texts of the old program, whatever the system language.
     switch (buttons) {
         case MsgButtons::Ok: {

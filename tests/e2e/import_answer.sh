@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# A month's round trip through the real program in a virtual X display: exports the pending
+# invoices as a plain package (as export_month.sh does), writes the authority's answer to it as a
+# package whose document names its document type and carries the DTD beside it, imports that answer
+# through the import window, confirms the refused invoice's row, and checks the classes the query
+# window lists.
+#   import_answer.sh <program folder>
+set -euo pipefail
+app_dir=$1
+source "$(dirname "$0")/common.sh"
+e2e_prepare 2000-01-01 f_out_type 1
+
+# A refused invoice and a captured one go out; a certified one stays home.
+copied=$(date -d "$(date +%Y-%m-01) +1 month" +%Y-%m-15)
+for row in "00000001|02|1" "00000002|06|0" "00000003|00|1"; do
+  IFS='|' read -r fphm jg rzcs <<<"$row"
+  sqlite3 "$data" "INSERT INTO dktemp (fpdm, fphm, nsdjh, xfdjh, kprq, jhjje, jhjse, sl, mw, sy, jg, rzcs, ybs, csrq)
+    VALUES ('1100094140', '$fphm', '$taxid', '110101123456788', '$(date +%Y-%m-02) 00:00:00', 100, 13, 13,
+    '$(printf '0%.0s' $(seq 1 84))', '$(date +%y%m)00$fphm', '$jg', $rzcs, 0, '$copied 00:00:00');"
+done
+out="$work/out"
+mkdir "$out"
+
+wait_for() {  # wait_for <what> <command...>: up to 30 s for the command to succeed
+  local what=$1
+  shift
+  for _ in $(seq 1 60); do
+    "$@" && return 0
+    sleep 0.5
+  done
+  echo "timed out waiting for $what" >&2
+  exit 1
+}
+logged() { [ "$(e2e_logged "$1")" = 1 ]; }
+shown() { xdotool search --onlyvisible --name -- "$1" >/dev/null 2>&1; }
+staged() { [ "$(sqlite3 "$data" 'SELECT count(*) FROM dkdatain')" = "$1" ]; }
+
+# Without a window manager nothing gives the main window the keyboard back when a dialog closes.
+activate_main() {
+  local main
+  main=$(xdotool search --onlyvisible --name '泓岱' | tail -n 1)
+  xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main" || true
+  sleep 0.5
+}
+# A button of the tool panel at the main window's left edge, counted from 0: 40 pixels high below
+# the panel's margin, as open_query.sh finds the third.
+tool_button() {
+  local main
+  main=$(xdotool search --onlyvisible --name '泓岱' | tail -n 1)
+  xdotool mousemove --window "$main" 48 $((121 + ($1 - 2) * 46)) click 1
+  sleep 1
+}
+
+e2e_start_and_sign_in
+sleep 1
+activate_main
+
+# The export, as export_month.sh makes it.
+xdotool key Tab Tab space
+sleep 1
+xdotool key ${QUERY_EXPORT_KEYS:-alt+e alt+e space}
+wait_for "the month dialog" shown '导出月份选择'
+xdotool key Return
+sleep 1
+activate_main
+xdotool key alt+o
+wait_for "the format dialog" shown '选择格式'
+xdotool key Right alt+o
+wait_for "the folder dialog" shown '请选择一个目录'
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 20 "$out"
+xdotool key Return
+wait_for "the export's log row" logged '导出文件%'
+sleep 0.5
+xdotool key Return
+exported=$(ls "$out"/RZ00100${taxid}*.zip)
+
+# The authority's answer: the refused invoice fails again, the captured one passes.
+answer="$out/RZ00101${taxid}$(date +%Y%m%d%H%M%S).zip"
+python3 - "$exported" "$answer" "$taxid" <<'PY'
+import re, sys, zipfile
+exported, answer, taxid = sys.argv[1:]
+with zipfile.ZipFile(exported) as z:
+    sent = z.read(z.namelist()[0]).decode('gbk')
+rows = []
+for row in re.findall(r'<row id="\d+">(.*?)</row>', sent):
+    value = dict(re.findall(r'<(\w+)>([^<]*)</\1>', row))
+    jg = '02' if value['hm'] == '00000001' else '00'
+    rows.append(''.join(f'<{n}>{value[n]}</{n}>' for n in ('dm', 'hm', 'gf', 'xf', 'kr', 'je', 'se', 'mw', 'sy'))
+                + f'<jg>{jg}</jg><rq>20261215</rq>')
+document = ('<?xml version="1.0" encoding="GBK"?>\n<!DOCTYPE body SYSTEM "RZ00101.dtd">\n<body><head>'
+            f'<code>RZ00101</code><title>认证结果</title><nsr>{taxid}</nsr><a/><b/><c/><rows>{len(rows)}</rows>'
+            '</head><data>' + ''.join(f'<row id="{i + 1}">{r}</row>' for i, r in enumerate(rows)) + '</data></body>\n')
+name = answer.rsplit('/', 1)[1][:-4] + '.xml'
+with zipfile.ZipFile(answer, 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(name, document.encode('gbk'))
+    z.writestr('RZ00101.dtd', '<!ELEMENT body (head, data)>\n')
+PY
+
+# The import window, its import button and the file dialog.
+activate_main
+tool_button 3
+wait_for "the import window" shown '-->数据导入'
+xdotool key alt+f
+wait_for "the file dialog" shown '请选择一个文件'
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 20 "$answer"
+xdotool key Return
+wait_for "the import's log row" logged '导入文件%'
+wait_for "the summary" shown '^数据导入$'
+sleep 0.5
+xdotool key Return
+wait_for "the refused invoice's row to wait" staged 1
+
+# The refused invoice's row, confirmed as it stands: the window asks first.
+activate_main
+xdotool key alt+o
+wait_for "the question on the unchanged row" shown '^数据导入$'
+sleep 0.5
+xdotool key Return
+wait_for "the confirmed row to leave the staging table" staged 0
+wait_for "the confirmation's message" shown '^数据校验$'
+sleep 0.5
+xdotool key Return
+
+# The classes the query window lists for the three invoices.
+activate_main
+tool_button 2
+wait_for "the query window" shown '-->(数据查询|查询统计)'
+classes=$(sqlite3 "$data" "SELECT group_concat(fphm || ':' || mc || ':' || rzcs || ':' || ybs, ' ')
+  FROM (SELECT fphm, mc, rzcs, ybs FROM dktemp LEFT JOIN jgmc ON jgmc.id = dktemp.jg ORDER BY fphm)")
+[ "$classes" = "00000001:认证未通过:3:0 00000002:认证通过:0:0 00000003:认证通过:1:0" ] || {
+  echo "classes: $classes" >&2
+  exit 1
+}
+kill -0 "$pid" || { echo "the program ended" >&2; exit 1; }
+echo "imported $(basename "$answer")"
+
+e2e_stop
