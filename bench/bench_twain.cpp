@@ -55,7 +55,8 @@ public:
     int nextImageNo() const override { return next; }
     void setNextImageNo(int imageNo) override { next = imageNo; }
     void setImageFile(const QString& imagePath) override { DataModule1->ImageFile = imagePath; }
-    void openReviewWindow(int imageNo, const QString& imagePath, scanrun::Recognizer recognizer) override {
+    void openReviewWindow(int imageNo, const QString& imagePath, const scanloop::PageFill& fill) override {
+        const scanrun::Recognizer recognizer = std::get<scanrun::Recognizer>(fill);
         auto window = std::make_unique<Tfrm_scan>();
         window->setObjectName(scanrun::reviewWindowName(imageNo));
         m_state.pageOpened(imageNo, imagePath, recognizer);

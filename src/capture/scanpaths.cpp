@@ -5,6 +5,7 @@
 
 #include "messageservice.h"
 #include "saneacquire.h"
+#include "sanesession.h"
 #include "silentabort.h"
 #include "twainrules.h"
 
@@ -330,20 +331,6 @@ Devices& devicesFor(const QString& appPath) {
     return d;
 }
 
-bool serves(ScanPath path) {
-    switch (path) {
-        case ScanPath::Zuvudur:
-        case ScanPath::TwainFeeder:
-        case ScanPath::TwainPicture:
-        case ScanPath::ScanCtrl:
-        case ScanPath::TwainFlatbed:
-        case ScanPath::TwainByMode:
-            return true;
-        default:
-            return false;
-    }
-}
-
 void run(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings,
          const scannertypes::ScannerType& type) {
     Devices& d = devicesFor(settings.appPath);
@@ -451,6 +438,7 @@ void recognizeWaitingPicture(const QString& tempPath, int imageNo) {
 }
 
 void preScan(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings) {
+    sanesession::claim(scannertypes::Family::Twain);
     devices::TwainAcquisition& twain = *devicesFor(settings.appPath).twain;
     OnExit closeSession([&] { twain.close(); });
     twain.selectDefaultSource();

@@ -10,6 +10,7 @@ ScannerType family(int code, const char* model, ScanPath path) {
     t.code = code;
     t.model = QString::fromUtf8(model);
     t.path = path;
+    t.family = familyOf(path);
     switch (path) {
         case ScanPath::None:
             break;
@@ -217,6 +218,31 @@ bool usesFeeder(const ScannerType& type, int adfMode) {
 
 bool isSheetScannerPath(ScanPath path) {
     return path == ScanPath::MScan || path == ScanPath::MScanV3;
+}
+
+Family familyOf(ScanPath path) {
+    switch (path) {
+        case ScanPath::None:
+            return Family::None;
+        case ScanPath::MScan:
+            return Family::MScan;
+        case ScanPath::MScanV3:
+            return Family::MScanV3;
+        case ScanPath::Zuvudur:
+            return Family::Zuvudur;
+        case ScanPath::ScanCtrl:
+            return Family::ScanCtrl;
+        case ScanPath::TwainFeeder:
+        case ScanPath::TwainPicture:
+        case ScanPath::TwainFlatbed:
+        case ScanPath::TwainByMode:
+            return Family::Twain;
+        case ScanPath::AW500:
+            return Family::AW500;
+        case ScanPath::Epson:
+            return Family::Epson;
+    }
+    return Family::None;
 }
 
 QString imageNumberText(int imageNo) {

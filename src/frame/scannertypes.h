@@ -24,6 +24,18 @@ enum class ScanPath {
     Epson,         // "25": EPTwain.dll
 };
 
+// The runner a scanner type goes through: one per library or acquisition, shared by its types.
+enum class Family {
+    None,      // a code no runner serves
+    MScan,     // MScan.dll
+    MScanV3,   // MScanV3.dll
+    Zuvudur,   // Qvscan.dll
+    ScanCtrl,  // ScanCtrl.dll
+    Twain,     // the TWAIN acquisition
+    AW500,     // HongGuang scanreco.dll
+    Epson,     // EPTwain.dll with EPTax1.dll
+};
+
 // When a page gets its review window.
 enum class WindowRule {
     TenWindows,  // at most ten open; later pages wait for a close
@@ -90,6 +102,7 @@ struct ScannerType {
     // The settings list's row for it; empty for a code that has no row.
     QString model;
     ScanPath path = ScanPath::None;
+    Family family = Family::None;
     Feeder feeder = Feeder::Never;
     Progress progress = Progress::EachSheet;
     // The end of paper is reported with the count of sheets; false: the run ends without a word.
@@ -130,6 +143,8 @@ const ScannerType& traitsOf(int code);
 bool usesFeeder(const ScannerType& type, int adfMode);
 // The MScan and MScanV3 types, whose scanner is released at exit.
 bool isSheetScannerPath(ScanPath path);
+// The family of a path.
+Family familyOf(ScanPath path);
 
 // The four-digit image number ("0007"); numbers above 9999 keep all their digits.
 QString imageNumberText(int imageNo);

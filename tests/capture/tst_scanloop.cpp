@@ -36,9 +36,9 @@ public:
     int nextImageNo() const override { return next; }
     void setNextImageNo(int imageNo) override { next = imageNo; }
     void setImageFile(const QString& imagePath) override { imageFile = imagePath; }
-    void openReviewWindow(int imageNo, const QString& imagePath, scanrun::Recognizer recognizer) override {
+    void openReviewWindow(int imageNo, const QString& imagePath, const scanloop::PageFill& fill) override {
         opened << imageNo;
-        m_state.pageOpened(imageNo, imagePath, recognizer);
+        m_state.pageOpened(imageNo, imagePath, std::get<scanrun::Recognizer>(fill));
     }
     void showProgress(const QString& text) override { progress = text; }
     void setToolPanelEnabled(bool enabled) override { toolPanel << enabled; }
@@ -212,7 +212,7 @@ TEST_F(ScanLoopTest, ADeviceStopAfterSomeSheetsKeepsTheirPagesAndSaysNothingMore
     EXPECT_EQ(host.toolPanel, QList<bool>({false, true}));
 }
 
-TEST_F(ScanLoopTest, UnknownCodeScansNothingAndOtherFamiliesSayTheyAreNotAvailable) {
+TEST_F(ScanLoopTest, UnknownCodeScansNothingAndEveryTypeGoesToTheRunnerOfItsFamily) {
     settings.scanType = QStringLiteral("26");
     press();
     EXPECT_TRUE(messages.shown().isEmpty());
@@ -220,12 +220,19 @@ TEST_F(ScanLoopTest, UnknownCodeScansNothingAndOtherFamiliesSayTheyAreNotAvailab
     EXPECT_EQ(host.next, 1);
     EXPECT_EQ(host.toolPanel, QList<bool>({false, true}));
 
-    settings.scanType = QStringLiteral("24");
-    press();
-    ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.last().caption, QStringLiteral("发票扫描"));
-    EXPECT_TRUE(scanner.feederFlags.isEmpty());
-    EXPECT_EQ(host.next, 1);
+    // Every row of the table reaches its family's runner, with its own row.
+    for (const scannertypes::ScannerType& type : scannertypes::all()) {
+        SCOPED_TRACE(type.code);
+        ASSERT_TRUE(scanloop::runnerOf(type.family));
+        int reached = -1;
+        scanloop::setRunner(type.family, [&](const scanloop::RunContext& run) { reached = run.type.code; });
+        settings.scanType = QString::number(type.code);
+        press();
+        scanloop::setRunner(type.family, {});
+        EXPECT_EQ(reached, type.code);
+    }
+    EXPECT_FALSE(scanloop::runnerOf(scannertypes::Family::None));
+    EXPECT_TRUE(messages.shown().isEmpty());
 }
 
 TEST_F(ScanLoopTest, WithoutAScannerDriverTheRunSaysSo) {

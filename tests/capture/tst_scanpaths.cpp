@@ -49,7 +49,8 @@ public:
     int nextImageNo() const override { return next; }
     void setNextImageNo(int imageNo) override { next = imageNo; }
     void setImageFile(const QString& imagePath) override { imageFile = imagePath; }
-    void openReviewWindow(int imageNo, const QString& imagePath, Recognizer recognizer) override {
+    void openReviewWindow(int imageNo, const QString& imagePath, const scanloop::PageFill& fill) override {
+        const Recognizer recognizer = std::get<Recognizer>(fill);
         opened << imageNo;
         recognizers << recognizer;
         messagesAtOpen << m_state->sheetMessage(imageNo);
@@ -759,15 +760,19 @@ TEST_F(ScanPathWindows, Type9OpensTenWindowsAndRecognizesTheWaitingPagesAsWindow
 TEST_F(ScanPathWindows, TheSheetScannerLetsGoOfItsDeviceBeforeATwainRun) {
     auto sheetScanner = std::make_shared<FakeSheetScanner>();
     scanloop::setSheetScanner(sheetScanner);
+    sheetScanner->sheets = 1;
+    pressScan();
+    EXPECT_EQ(sheetScanner->ended, 0);
     twain->names = {QStringLiteral("AV120")};
     twain->pages = {whitePage()};
     dm->ScanType = QStringLiteral("17");
     pressScan();
     EXPECT_EQ(sheetScanner->ended, 1);
-    EXPECT_EQ(reviewWindows(), names(1, 1));
+    EXPECT_EQ(reviewWindows(), names(1, 2));
     // Its own types keep it.
     dm->ScanType = QStringLiteral("2");
-    sheetScanner->sheets = 1;
+    sheetScanner->sheets = 2;
+    pressScan();
     pressScan();
     EXPECT_EQ(sheetScanner->ended, 1);
 }

@@ -98,7 +98,7 @@ TEST_F(VendorRoad, Aw500ReadsOneSheetPerPress) {
     }
 }
 
-TEST_F(VendorRoad, EpsonRunsNameTheirPagesByTheCounterAndAnEarlierPageIsStoredWithItsOwnImage) {
+TEST_F(VendorRoad, EpsonRunsNumberTheirPagesAndAnEarlierPageIsStoredWithItsOwnImage) {
     dm->ScanType = QStringLiteral("25");
     mw->AdfMode = 1;
     pressScan();
@@ -106,7 +106,7 @@ TEST_F(VendorRoad, EpsonRunsNameTheirPagesByTheCounterAndAnEarlierPageIsStoredWi
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(reviewWindows(), names(1, 4));
     EXPECT_EQ(mw->ScanSheetNo, 5);
-    EXPECT_EQ(mw->NextImageNo, 1);
+    EXPECT_EQ(mw->NextImageNo, 5);
     QStringList images;
     for (int n = 1; n <= 4; ++n) {
         expectSheet(review(n), (n - 1) % 2 + 1, false);
