@@ -20,6 +20,7 @@
 #include "messageservice.h"
 #include "saneacquire.h"
 #include "scanloop.h"
+#include "scannertypes.h"
 #include "scanpaths.h"
 #include "twainrules.h"
 
@@ -118,8 +119,9 @@ void BM_SaneFeederPageToReviewWindow(benchmark::State& state) {
         TimingHost host(run);
         twain->sourceNames();
         twain->selectSource(0);
-        devices::AcquireSettings s =
-            devices::twainSettings(12, 1, 1, devices::presetValues(QStringLiteral("1"), 0, 0, 0));
+        const scannertypes::TwainMode& mode = scannertypes::twainMode(scannertypes::traitsOf(12), 1);
+        devices::AcquireSettings s = devices::twainSettings(mode.blackWhite, mode.frameBordered, 1,
+                                                            devices::presetValues(QStringLiteral("1"), 0, 0, 0));
         s.frameInches = QRectF(0, 0, 8.27, 11.69);
         twain->setSettings(s);
         twain->setIdle([&] { host.serveEvents(); });

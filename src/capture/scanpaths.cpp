@@ -29,10 +29,6 @@ QString countText(int sheets) {
     return QStringLiteral("共扫描") + QString::number(sheets) + QStringLiteral("张");
 }
 
-int typeCode(const QString& scanType) {
-    return scannertypes::traitsOf(scanType).code;
-}
-
 // Runs its action on every way out of the scope that made it.
 template <typename Action>
 class OnExit {
@@ -68,10 +64,10 @@ void openNow(scanloop::ScanHost& host, scanrun::ScanRunState& state, int imageNo
 // --- Zuvudur -------------------------------------------------------------------------------------
 
 // The TWAIN source list is only asked whether a Zuvudur scanner is there; the library drives it.
-std::optional<int> findZuvudurSource(devices::TwainAcquisition& twain, bool feeder) {
-    const QStringList& wanted = devices::zuvudurSourceNames(feeder);
-    const std::optional<int> found =
-        devices::lastMatch(twain.sourceNames(), [&](const QString& name) { return wanted.contains(name); });
+std::optional<int> findZuvudurSource(devices::TwainAcquisition& twain, const scannertypes::ScannerType& type,
+                                     bool feeder) {
+    const std::optional<int> found = devices::lastMatch(
+        twain.sourceNames(), [&](const QString& name) { return scannertypes::sourceMatches(type, feeder, name); });
     if (found && feeder) twain.selectSource(*found);
     // The library opens the scanner itself: the source manager lets go of it first.
     twain.close();
@@ -91,7 +87,7 @@ void applyReaction(scanloop::ScanHost& host, scanrun::ScanRunState& state, int i
 
 void runZuvudurSingle(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings,
                       const scannertypes::ScannerType& type, Devices& d) {
-    if (!findZuvudurSource(*d.twain, false)) {
+    if (!findZuvudurSource(*d.twain, type, false)) {
         msg::plain(kNoScanner);
         abortSilently();
     }
@@ -120,8 +116,8 @@ void runZuvudurSingle(scanloop::ScanHost& host, scanrun::ScanRunState& state, co
 }
 
 void runZuvudurFeeder(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings,
-                      Devices& d) {
-    if (!findZuvudurSource(*d.twain, true)) {
+                      const scannertypes::ScannerType& type, Devices& d) {
+    if (!findZuvudurSource(*d.twain, type, true)) {
         msg::plain(kNoScanner);
         abortSilently();
     }
@@ -236,7 +232,7 @@ bool saveBmp(const QImage& image, const QString& path) {
 }
 
 void runTwain(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings,
-              Devices& d) {
+              const scannertypes::ScannerType& type, Devices& d) {
     devices::TwainAcquisition& twain = *d.twain;
     // However the run ends, the source manager is closed with it.
     // The windows already open answer the operator while the device works.
@@ -246,13 +242,12 @@ void runTwain(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scan
         twain.close();
         host.hideScanPanel();
     });
-    const int code = typeCode(settings.scanType);
-    const devices::TwainGroup group = devices::twainGroup(code, settings.adfMode);
-    if (devices::usesDefaultSource(code)) {
+    const scannertypes::TwainMode& mode = scannertypes::twainMode(type, settings.adfMode);
+    if (type.defaultSource) {
         twain.selectDefaultSource();
     } else {
         const std::optional<int> found = devices::lastMatch(twain.sourceNames(), [&](const QString& name) {
-            return devices::twainSourceMatches(code, settings.adfMode, name);
+            return scannertypes::sourceMatches(type, settings.adfMode == 1, name);
         });
         if (!found) {
             msg::plain(kNoScanner);
@@ -261,7 +256,7 @@ void runTwain(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scan
         twain.selectSource(*found);
     }
     twain.setSettings(devices::twainSettings(
-        code, settings.adfMode, settings.bian,
+        mode.blackWhite, settings.bian == 1 ? mode.frameBordered : mode.frameBorderless, settings.adfMode,
         devices::presetValues(settings.scanPara, settings.brightness, settings.threshold, settings.contrast)));
 
     TwainCounters& counters = twainCounters();
@@ -271,7 +266,7 @@ void runTwain(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scan
     const auto sheetNoText = [&] {
         return QStringLiteral("正在扫描第 ") + QString::number(counters.TwainSheetNo) + QStringLiteral(" 张...");
     };
-    if (devices::usesDefaultSource(code) || group == devices::TwainGroup::Feeder) {
+    if (type.defaultSource || mode.group == scannertypes::TwainGroup::Feeder) {
         host.showProgress(sheetNoText());
     } else {
         host.showProgress(sheetText(sheet));
@@ -291,9 +286,9 @@ void runTwain(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scan
         host.notifyActiveWindow();
         abortSilently();
     }
-    if (devices::usesDefaultSource(code)) {
+    if (type.defaultSource) {
         host.showProgress(QStringLiteral("共扫描") + QString::number(result.pages) + QStringLiteral(" 张"));
-    } else if (group == devices::TwainGroup::Flatbed) {
+    } else if (mode.group == scannertypes::TwainGroup::Flatbed) {
         ++sheet;
         host.showProgress(sheetText(sheet));
     } else {
@@ -337,7 +332,7 @@ void run(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop:
     switch (type.path) {
         case ScanPath::Zuvudur:
             if (scannertypes::usesFeeder(type, settings.adfMode))
-                runZuvudurFeeder(host, state, settings, d);
+                runZuvudurFeeder(host, state, settings, type, d);
             else
                 runZuvudurSingle(host, state, settings, type, d);
             break;
@@ -348,7 +343,7 @@ void run(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop:
         case ScanPath::TwainPicture:
         case ScanPath::TwainFlatbed:
         case ScanPath::TwainByMode:
-            runTwain(host, state, settings, d);
+            runTwain(host, state, settings, type, d);
             break;
         default:
             break;
@@ -365,10 +360,10 @@ void ImageEnIO1AcquireBitmap(scanloop::ScanHost& host, scanrun::ScanRunState& st
     // The pre-scan's pages are looked at by the operator only.
     if (host.preScanFlag() == 1) return;
     TwainCounters& counters = twainCounters();
-    const int code = typeCode(settings.scanType);
+    const scannertypes::TwainMode& mode =
+        scannertypes::twainMode(scannertypes::traitsOf(settings.scanType), settings.adfMode);
     const int imageNo = takeImageNo(host, state);
-    const devices::PagePreparation how = devices::pagePreparation(code, settings.adfMode);
-    const devices::TwainGroup group = devices::twainGroup(code, settings.adfMode);
+    const devices::PagePreparation how{mode.group != scannertypes::TwainGroup::Picture, mode.rotate, mode.invert};
     const auto openUnderTenWindowRule = [&](const QString& bmp) {
         // Saving a page and recognizing it are the two long steps of a page: the windows already
         // open get a turn between them.
@@ -384,8 +379,8 @@ void ImageEnIO1AcquireBitmap(scanloop::ScanHost& host, scanrun::ScanRunState& st
                            scanrun::WindowRule::TenWindows);
     };
 
-    switch (group) {
-        case devices::TwainGroup::Flatbed: {
+    switch (mode.group) {
+        case scannertypes::TwainGroup::Flatbed: {
             const QString bmp = scanFile(settings.tempPath, imageNo, ".bmp");
             QFile::remove(bmp);
             QFile::remove(scanFile(settings.tempPath, imageNo, ".tif"));
@@ -395,7 +390,7 @@ void ImageEnIO1AcquireBitmap(scanloop::ScanHost& host, scanrun::ScanRunState& st
             host.setNextImageNo(imageNo + 1);
             break;
         }
-        case devices::TwainGroup::Feeder: {
+        case scannertypes::TwainGroup::Feeder: {
             const QString bmp = settings.tempPath + QStringLiteral("qv") + scannertypes::imageNumberText(imageNo) +
                                 QStringLiteral(".bmp");
             QFile::remove(bmp);
@@ -408,7 +403,7 @@ void ImageEnIO1AcquireBitmap(scanloop::ScanHost& host, scanrun::ScanRunState& st
             ++counters.TwainPageCount;
             break;
         }
-        case devices::TwainGroup::Picture: {
+        case scannertypes::TwainGroup::Picture: {
             const QString bmp = scanFile(settings.tempPath, imageNo, ".bmp");
             const QString tif = scanFile(settings.tempPath, imageNo, ".tif");
             saveBmp(page, bmp);
