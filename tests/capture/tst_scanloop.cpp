@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <stdexcept>
 
 #include "fakesheetscanner.h"
+#include "sanesession.h"
 #include "scanloop.h"
 #include "scanrun.h"
 #include "scriptedmessageservice.h"
@@ -263,3 +265,31 @@ TEST_F(ScanLoopTest, ExitEndsTheScannerOfTypesZeroToFourOnly) {
 }
 
 }  // namespace
+
+TEST(SaneSession, AnotherFamilyTakesSaneOnlyAfterTheHolderLetGo) {
+    using scannertypes::Family;
+    QStringList released;
+    const auto holdAs = [&](Family family, const QString& name) {
+        sanesession::hold(family, [&released, name] { released << name; });
+    };
+
+    holdAs(Family::MScanV3, QStringLiteral("v3"));
+    // The holder's own next run keeps it.
+    sanesession::claim(Family::MScanV3);
+    EXPECT_TRUE(released.isEmpty());
+    EXPECT_EQ(sanesession::holder(), Family::MScanV3);
+    // Any other family, and MScan is another library, has it let go first, once.
+    sanesession::claim(Family::MScan);
+    sanesession::claim(Family::Twain);
+    EXPECT_EQ(released, QStringList{QStringLiteral("v3")});
+    EXPECT_FALSE(sanesession::holder().has_value());
+
+    // At exit the holder lets go; a release that throws still ends the hold.
+    sanesession::hold(Family::MScan, [] { throw std::runtime_error("device gone"); });
+    EXPECT_NO_THROW(sanesession::release());
+    EXPECT_FALSE(sanesession::holder().has_value());
+    holdAs(Family::MScan, QStringLiteral("mscan"));
+    sanesession::release();
+    sanesession::release();
+    EXPECT_EQ(released, (QStringList{QStringLiteral("v3"), QStringLiteral("mscan")}));
+}
