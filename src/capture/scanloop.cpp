@@ -184,8 +184,8 @@ void run(ScanHost& host, scanrun::ScanRunState& state, SheetScanner* scanner, co
     endOfRun(host);
 }
 
-void openPage(ScanHost& host, scanrun::ScanRunState& state, int imageNo, const QString& imagePath,
-              const PageFill& fill, scanrun::WindowRule rule) {
+void openPage(ScanHost& host, scanrun::ScanRunState& state, int imageNo, const QString& imagePath, const PageFill& fill,
+              scanrun::WindowRule rule) {
     const scanrun::Recognizer* recognizer = std::get_if<scanrun::Recognizer>(&fill);
     if (recognizer && rule == scanrun::WindowRule::TenWindows && !state.mayOpenNow()) {
         state.pageWaits(imageNo, imagePath, *recognizer);

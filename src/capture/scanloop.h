@@ -117,8 +117,8 @@ int takePageNumber(ScanHost& host, scanrun::ScanRunState& state);
 
 // Opens the review window of a page now or lets it wait, by the scanner type's window rule. Only
 // pages a recognizer fills can wait.
-void openPage(ScanHost& host, scanrun::ScanRunState& state, int imageNo, const QString& imagePath,
-              const PageFill& fill, scanrun::WindowRule rule);
+void openPage(ScanHost& host, scanrun::ScanRunState& state, int imageNo, const QString& imagePath, const PageFill& fill,
+              scanrun::WindowRule rule);
 
 // At exit: the scanner that still holds its device lets go of it (the MScan families always end
 // their scan run).

@@ -12,10 +12,15 @@ QRectF inches(double left, double top, double right, double bottom) {
 
 // The TWAIN page groups with their frames; a row changes what its model does differently.
 TwainMode flatbedMode() {
-    return TwainMode{TwainGroup::Flatbed, false, inches(0, 0, 9.2, 5.4), inches(0, 0, 8.7, 5.4), false, false};
+    return TwainMode{.group = TwainGroup::Flatbed,
+                     .frameBordered = inches(0, 0, 9.2, 5.4),
+                     .frameBorderless = inches(0, 0, 8.7, 5.4)};
 }
 TwainMode feederMode() {
-    return TwainMode{TwainGroup::Feeder, false, inches(1.5, 0, 6.9, 9.2), inches(1.5, 0, 6.9, 8.7), true, false};
+    return TwainMode{.group = TwainGroup::Feeder,
+                     .frameBordered = inches(1.5, 0, 6.9, 9.2),
+                     .frameBorderless = inches(1.5, 0, 6.9, 8.7),
+                     .rotate = true};
 }
 
 QStringList names(std::initializer_list<const char*> list) {
@@ -68,8 +73,10 @@ ScannerType family(int code, const char* model, ScanPath path) {
             t.exitFiles = ExitFiles::ScanFiles;
             t.waitingPageBareNumber = true;
             t.defaultSource = true;
-            t.twainSingle = t.twainFeeder = TwainMode{TwainGroup::Picture, true, inches(1.5, 0.3, 6.9, 9.0),
-                                                      inches(1.5, 0.1, 6.9, 8.7), false, false};
+            t.twainSingle = t.twainFeeder = TwainMode{.group = TwainGroup::Picture,
+                                                      .blackWhite = true,
+                                                      .frameBordered = inches(1.5, 0.3, 6.9, 9.0),
+                                                      .frameBorderless = inches(1.5, 0.1, 6.9, 8.7)};
             break;
         case ScanPath::ScanCtrl:
             t.feeder = Feeder::Always;
@@ -123,9 +130,7 @@ QVector<ScannerType> buildTable() {
     const ModelMessage modelIII{hint, QStringLiteral("扫描仪型号不对，此型号为III型")};
     const ModelMessage modelIIA{hint, QStringLiteral("扫描仪型号不对，此型号为II A型")};
     // Two rows of the same TWAIN page group in both modes, with their own frame and turns.
-    auto bothModes = [](TwainMode mode) {
-        return [mode](ScannerType& t) { t.twainSingle = t.twainFeeder = mode; };
-    };
+    auto bothModes = [](TwainMode mode) { return [mode](ScannerType& t) { t.twainSingle = t.twainFeeder = mode; }; };
 
     return {
         // MScan shows no progress and ends its single sheet without a word.
@@ -193,8 +198,11 @@ QVector<ScannerType> buildTable() {
         with(family(7, "虹光AV100", ScanPath::TwainFeeder),
              [&](ScannerType& t) {
                  t.defaultSource = true;
-                 bothModes(TwainMode{TwainGroup::Feeder, true, inches(1.5, 0.6, 5.5, 8.6), inches(1.5, 0, 5.5, 8.0),
-                                     true, false})(t);
+                 bothModes(TwainMode{.group = TwainGroup::Feeder,
+                                     .blackWhite = true,
+                                     .frameBordered = inches(1.5, 0.6, 5.5, 8.6),
+                                     .frameBorderless = inches(1.5, 0, 5.5, 8.0),
+                                     .rotate = true})(t);
              }),
         family(8, "", ScanPath::Zuvudur),
         family(9, "", ScanPath::TwainPicture),
@@ -251,8 +259,10 @@ QVector<ScannerType> buildTable() {
                  mono(t);
                  singleOnLoad(t);
                  source({"SinoData Sn3000ma Source"})(t);
-                 bothModes(TwainMode{TwainGroup::Flatbed, false, inches(1.5, 0.6, 5.5, 8.6), inches(1.5, 0, 5.5, 8.0),
-                                     true, false})(t);
+                 bothModes(TwainMode{.group = TwainGroup::Flatbed,
+                                     .frameBordered = inches(1.5, 0.6, 5.5, 8.6),
+                                     .frameBorderless = inches(1.5, 0, 5.5, 8.0),
+                                     .rotate = true})(t);
              }),
         with(family(20, "虹光AM3200", ScanPath::TwainByMode),
              [&](ScannerType& t) {

@@ -224,11 +224,11 @@ TEST_F(VendorRoad, EpsonPagesAmongWaitingPagesKeepTheirOwnNumbersAndTheWaitingPa
     EXPECT_EQ(storedCount(), 2);
     for (int n : {1, 2}) {
         const devices::SheetRecord s = sampleSheet(n);
-        EXPECT_EQ(dm->ADOConnection1
-                      ->scalar(QStringLiteral("SELECT COUNT(*) FROM dktemp WHERE fpdm = ? AND fphm = ?"),
-                               {s.code, s.number})
-                      .toInt(),
-                  1)
+        EXPECT_EQ(
+            dm->ADOConnection1
+                ->scalar(QStringLiteral("SELECT COUNT(*) FROM dktemp WHERE fpdm = ? AND fphm = ?"), {s.code, s.number})
+                .toInt(),
+            1)
             << n;
     }
     EXPECT_EQ(reviewWindows(), names(1, 10));

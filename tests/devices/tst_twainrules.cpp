@@ -192,11 +192,16 @@ TEST(TwainPages, GroupAndTurnsByTypeAndMode) {
         bool invert;
     };
     const Row rows[] = {
-        {9, 1, TwainGroup::Picture, false, false},  {7, 1, TwainGroup::Feeder, true, false},
-        {7, 0, TwainGroup::Feeder, true, false},    {11, 1, TwainGroup::Flatbed, false, false},
-        {19, 0, TwainGroup::Flatbed, true, false},  {12, 0, TwainGroup::Feeder, true, false},
-        {20, 0, TwainGroup::Flatbed, false, false}, {20, 1, TwainGroup::Feeder, true, false},
-        {23, 0, TwainGroup::Flatbed, false, true},  {23, 1, TwainGroup::Feeder, true, true},
+        {9, 1, TwainGroup::Picture, false, false},
+        {7, 1, TwainGroup::Feeder, true, false},
+        {7, 0, TwainGroup::Feeder, true, false},
+        {11, 1, TwainGroup::Flatbed, false, false},
+        {19, 0, TwainGroup::Flatbed, true, false},
+        {12, 0, TwainGroup::Feeder, true, false},
+        {20, 0, TwainGroup::Flatbed, false, false},
+        {20, 1, TwainGroup::Feeder, true, false},
+        {23, 0, TwainGroup::Flatbed, false, true},
+        {23, 1, TwainGroup::Feeder, true, true},
         // A page reaching the handler under another type is recognized as a picture.
         {5, 1, TwainGroup::Picture, false, false},
     };
