@@ -106,19 +106,15 @@ void endOfRun(ScanHost& host) {
     runGuarded([&] { host.notifyActiveWindow(); });
 }
 
-void runPaths(const RunContext& run) {
-    scanpaths::run(run.host, run.state, run.settings, run.type);
-}
-
 // Family -> runner: the one route from a scanner type to the code that scans it. A new family adds
 // its row here; a new type of an existing family needs only its row in the scanner-type table.
 const std::map<Family, Runner>& ownRunners() {
     static const std::map<Family, Runner> table = {
         {Family::MScan, runSheetScanner},
         {Family::MScanV3, runSheetScanner},
-        {Family::Zuvudur, runPaths},
-        {Family::ScanCtrl, runPaths},
-        {Family::Twain, runPaths},
+        {Family::Zuvudur, scanpaths::runZuvudurFamily},
+        {Family::ScanCtrl, scanpaths::runScanCtrlFamily},
+        {Family::Twain, scanpaths::runTwainFamily},
         {Family::AW500, [](const RunContext& run) { vendorscan::runAw500(run); }},
         {Family::Epson, [](const RunContext& run) { vendorscan::runEpson(run); }},
     };

@@ -13,8 +13,6 @@ namespace scanpaths {
 
 namespace {
 
-using scannertypes::ScanPath;
-
 const QString kNoScanner = QStringLiteral("没有找到对应扫描仪！");
 
 QString scanFile(const QString& tempPath, int imageNo, const char* suffix) {
@@ -326,28 +324,20 @@ Devices& devicesFor(const QString& appPath) {
     return d;
 }
 
-void run(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings,
-         const scannertypes::ScannerType& type) {
-    Devices& d = devicesFor(settings.appPath);
-    switch (type.path) {
-        case ScanPath::Zuvudur:
-            if (scannertypes::usesFeeder(type, settings.adfMode))
-                runZuvudurFeeder(host, state, settings, type, d);
-            else
-                runZuvudurSingle(host, state, settings, type, d);
-            break;
-        case ScanPath::ScanCtrl:
-            runScanCtrl(host, state, settings, d);
-            break;
-        case ScanPath::TwainFeeder:
-        case ScanPath::TwainPicture:
-        case ScanPath::TwainFlatbed:
-        case ScanPath::TwainByMode:
-            runTwain(host, state, settings, type, d);
-            break;
-        default:
-            break;
-    }
+void runZuvudurFamily(const scanloop::RunContext& run) {
+    Devices& d = devicesFor(run.settings.appPath);
+    if (scannertypes::usesFeeder(run.type, run.settings.adfMode))
+        runZuvudurFeeder(run.host, run.state, run.settings, run.type, d);
+    else
+        runZuvudurSingle(run.host, run.state, run.settings, run.type, d);
+}
+
+void runScanCtrlFamily(const scanloop::RunContext& run) {
+    runScanCtrl(run.host, run.state, run.settings, devicesFor(run.settings.appPath));
+}
+
+void runTwainFamily(const scanloop::RunContext& run) {
+    runTwain(run.host, run.state, run.settings, run.type, devicesFor(run.settings.appPath));
 }
 
 TwainCounters& twainCounters() {

@@ -26,10 +26,11 @@ Devices& installedDevices();
 // Fills what is missing from the program folder (appPath with its trailing '/').
 Devices& devicesFor(const QString& appPath);
 
-// The runner of the Zuvudur, ScanCtrl and TWAIN families: the path of the type, between the run's
+// The runners of the Zuvudur, ScanCtrl and TWAIN families: the path of the type, between the run's
 // first and last steps (scanloop::run).
-void run(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings,
-         const scannertypes::ScannerType& type);
+void runZuvudurFamily(const scanloop::RunContext& run);
+void runScanCtrlFamily(const scanloop::RunContext& run);
+void runTwainFamily(const scanloop::RunContext& run);
 
 // The TWAIN acquisition's counters of the current acquisition.
 struct TwainCounters {
