@@ -46,8 +46,8 @@ public:
     int nextImageNo() const override { return next; }
     void setNextImageNo(int imageNo) override { next = imageNo; }
     void setImageFile(const QString&) override {}
-    void openReviewWindow(int imageNo, const QString& imagePath, scanrun::Recognizer recognizer) override {
-        m_state.pageOpened(imageNo, imagePath, recognizer);
+    void openReviewWindow(int imageNo, const QString& imagePath, const scanloop::PageFill& fill) override {
+        m_state.pageOpened(imageNo, imagePath, std::get<scanrun::Recognizer>(fill));
     }
     void showProgress(const QString&) override {}
     void setToolPanelEnabled(bool) override {}

@@ -20,6 +20,7 @@
 #include "messageservice.h"
 #include "saneacquire.h"
 #include "scanloop.h"
+#include "scannertypes.h"
 #include "scanpaths.h"
 #include "twainrules.h"
 
@@ -55,7 +56,8 @@ public:
     int nextImageNo() const override { return next; }
     void setNextImageNo(int imageNo) override { next = imageNo; }
     void setImageFile(const QString& imagePath) override { DataModule1->ImageFile = imagePath; }
-    void openReviewWindow(int imageNo, const QString& imagePath, scanrun::Recognizer recognizer) override {
+    void openReviewWindow(int imageNo, const QString& imagePath, const scanloop::PageFill& fill) override {
+        const scanrun::Recognizer recognizer = std::get<scanrun::Recognizer>(fill);
         auto window = std::make_unique<Tfrm_scan>();
         window->setObjectName(scanrun::reviewWindowName(imageNo));
         m_state.pageOpened(imageNo, imagePath, recognizer);
@@ -117,8 +119,9 @@ void BM_SaneFeederPageToReviewWindow(benchmark::State& state) {
         TimingHost host(run);
         twain->sourceNames();
         twain->selectSource(0);
-        devices::AcquireSettings s =
-            devices::twainSettings(12, 1, 1, devices::presetValues(QStringLiteral("1"), 0, 0, 0));
+        const scannertypes::TwainMode& mode = scannertypes::twainMode(scannertypes::traitsOf(12), 1);
+        devices::AcquireSettings s = devices::twainSettings(mode.blackWhite, mode.frameBordered, 1,
+                                                            devices::presetValues(QStringLiteral("1"), 0, 0, 0));
         s.frameInches = QRectF(0, 0, 8.27, 11.69);
         twain->setSettings(s);
         twain->setIdle([&] { host.serveEvents(); });

@@ -3,8 +3,10 @@
 #include <map>
 
 #include "messageservice.h"
+#include "sanesession.h"
 #include "scanpaths.h"
 #include "silentabort.h"
+#include "vendorscan.h"
 
 namespace scanloop {
 
@@ -15,10 +17,7 @@ std::shared_ptr<SheetScanner>& installedScanner() {
     return scanner;
 }
 
-std::map<scannertypes::ScanPath, PathRunner>& pathRunners() {
-    static std::map<scannertypes::ScanPath, PathRunner> runners;
-    return runners;
-}
+using scannertypes::Family;
 
 bool& runGoingOn() {
     static bool going = false;
@@ -38,13 +37,29 @@ QString sheetText(int sheet) {
     return QStringLiteral("正在扫描第") + QString::number(sheet) + QStringLiteral("张...");
 }
 
-// Types "0" to "4": sheet after sheet through the scanner until the press's sheets are in.
-void runSheetScanner(ScanHost& host, scanrun::ScanRunState& state, SheetScanner* scanner, const RunSettings& settings,
-                     const scannertypes::ScannerType& type) {
+// The scanner the program installed keeps SANE from its first call until it is ended; one a caller
+// hands in is the caller's to end.
+void holdSane(SheetScanner* scanner, Family family) {
+    std::weak_ptr<SheetScanner> owned;
+    if (installedScanner().get() == scanner) owned = installedScanner();
+    sanesession::hold(family, [owned] {
+        if (const std::shared_ptr<SheetScanner> s = owned.lock()) s->end();
+    });
+}
+
+// The MScan families: sheet after sheet through the scanner until the press's sheets are in.
+void runSheetScanner(const RunContext& run) {
+    ScanHost& host = run.host;
+    scanrun::ScanRunState& state = run.state;
+    SheetScanner* scanner = run.scanner;
+    const RunSettings& settings = run.settings;
+    const scannertypes::ScannerType& type = run.type;
     if (!scanner) {
         msg::bare(QStringLiteral("发票扫描"), QStringLiteral("扫描仪驱动未安装，无法扫描"));
         abortSilently();
     }
+    // The library opens its device as it checks the model, whether or not the model is right.
+    holdSane(scanner, type.family);
     if (!scanner->begin(settings.scanType, settings.adfMode)) abortSilently();
     const bool feeder = scannertypes::usesFeeder(type, settings.adfMode);
     const bool progress = type.progress != scannertypes::Progress::None;
@@ -77,7 +92,7 @@ void runSheetScanner(ScanHost& host, scanrun::ScanRunState& state, SheetScanner*
         // The number is this page's now: nothing an earlier holder of it left is its message.
         state.clearSheetMessage(imageNo);
         host.setImageFile(imagePath);
-        openPage(host, state, imageNo, imagePath, scanner->recognizer(), type.rule);
+        openPage(host, state, imageNo, imagePath, PageFill(scanner->recognizer()), type.rule);
         host.setNextImageNo(imageNo + 1);
         if (announceNext) host.showProgress(sheetText(sheet + 1));
         host.notifyActiveWindow();
@@ -91,13 +106,46 @@ void endOfRun(ScanHost& host) {
     runGuarded([&] { host.notifyActiveWindow(); });
 }
 
+// Family -> runner: the one route from a scanner type to the code that scans it. A new family adds
+// its row here; a new type of an existing family needs only its row in the scanner-type table.
+const std::map<Family, Runner>& ownRunners() {
+    static const std::map<Family, Runner> table = {
+        {Family::MScan, runSheetScanner},
+        {Family::MScanV3, runSheetScanner},
+        {Family::Zuvudur, scanpaths::runZuvudurFamily},
+        {Family::ScanCtrl, scanpaths::runScanCtrlFamily},
+        {Family::Twain, scanpaths::runTwainFamily},
+        {Family::AW500, [](const RunContext& run) { vendorscan::runAw500(run); }},
+        {Family::Epson, [](const RunContext& run) { vendorscan::runEpson(run); }},
+    };
+    return table;
+}
+
+std::map<Family, Runner>& replacedRunners() {
+    static std::map<Family, Runner> replaced;
+    return replaced;
+}
+
 }  // namespace
 
-void setPathRunner(scannertypes::ScanPath path, PathRunner runner) {
+Runner runnerOf(Family family) {
+    if (const auto it = replacedRunners().find(family); it != replacedRunners().end()) return it->second;
+    const auto it = ownRunners().find(family);
+    return it != ownRunners().end() ? it->second : Runner();
+}
+
+void setRunner(Family family, Runner runner) {
     if (runner)
-        pathRunners()[path] = std::move(runner);
+        replacedRunners()[family] = std::move(runner);
     else
-        pathRunners().erase(path);
+        replacedRunners().erase(family);
+}
+
+int takePageNumber(ScanHost& host, scanrun::ScanRunState& state) {
+    const int imageNo = host.nextImageNo();
+    host.setNextImageNo(imageNo + 1);
+    state.clearSheetMessage(imageNo);
+    return imageNo;
 }
 
 void setSheetScanner(std::shared_ptr<SheetScanner> scanner) {
@@ -117,13 +165,10 @@ void run(ScanHost& host, scanrun::ScanRunState& state, SheetScanner* scanner, co
     host.setToolPanelEnabled(false);
     try {
         if (const std::optional<scannertypes::ScannerType> type = scannertypes::find(settings.scanType)) {
-            const auto runner = pathRunners().find(type->path);
-            if (runner != pathRunners().end()) {
-                runner->second(settings);
-            } else if (scannertypes::isSheetScannerPath(type->path)) {
-                runSheetScanner(host, state, scanner, settings, *type);
-            } else if (scanpaths::serves(type->path)) {
-                scanpaths::run(host, state, settings, *type);
+            if (const Runner runner = runnerOf(type->family)) {
+                // Whatever another family left holding SANE lets go before this one scans.
+                sanesession::claim(type->family);
+                runner(RunContext{host, state, scanner, settings, *type});
             } else {
                 msg::bare(QStringLiteral("发票扫描"), QStringLiteral("此型号扫描仪的扫描功能尚未提供"));
             }
@@ -135,18 +180,24 @@ void run(ScanHost& host, scanrun::ScanRunState& state, SheetScanner* scanner, co
     endOfRun(host);
 }
 
-void openPage(ScanHost& host, scanrun::ScanRunState& state, int imageNo, const QString& imagePath,
-              scanrun::Recognizer recognizer, scanrun::WindowRule rule) {
-    if (rule == scanrun::WindowRule::TenWindows && !state.mayOpenNow()) {
-        state.pageWaits(imageNo, imagePath, recognizer);
+void openPage(ScanHost& host, scanrun::ScanRunState& state, int imageNo, const QString& imagePath, const PageFill& fill,
+              scanrun::WindowRule rule) {
+    const scanrun::Recognizer* recognizer = std::get_if<scanrun::Recognizer>(&fill);
+    if (recognizer && rule == scanrun::WindowRule::TenWindows && !state.mayOpenNow()) {
+        state.pageWaits(imageNo, imagePath, *recognizer);
         return;
     }
     state.PendingImageNo = scanrun::imageNumberText(imageNo);
-    host.openReviewWindow(imageNo, imagePath, recognizer);
+    host.openReviewWindow(imageNo, imagePath, fill);
 }
 
 void endScan(const QString& scanType) {
-    if (!scannertypes::isSheetScannerPath(scannertypes::traitsOf(scanType).path)) return;
+    if (sanesession::holder()) {
+        sanesession::release();
+        return;
+    }
+    const Family family = scannertypes::traitsOf(scanType).family;
+    if (family != Family::MScan && family != Family::MScanV3) return;
     if (const std::shared_ptr<SheetScanner> scanner = installedScanner()) scanner->end();
 }
 

@@ -3,14 +3,16 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <variant>
 
+#include "recognizedpage.h"
 #include "scannertypes.h"
 #include "scanrun.h"
 
-// One press of the scan button without its windows: the dispatch by scanner type, the sheet loop of
-// the types "0" to "4" (sheets, end of paper, device stops, progress), the ten-window rule's opening
-// or waiting of each page, and the message loop served from the eleventh sheet. The main window's
-// side answers through ScanHost.
+// One press of the scan button without its windows: the dispatch of a scanner type to the runner of
+// its family, the sheet loop of the MScan families (sheets, end of paper, device stops, progress),
+// the ten-window rule's opening or waiting of each page, and the message loop served from the
+// eleventh sheet. Every runner talks to the main window through ScanHost.
 namespace scanloop {
 
 // The scanner of the types "0" to "4" as the run sees it. The device layer behind it checks the
@@ -37,6 +39,10 @@ public:
 void setSheetScanner(std::shared_ptr<SheetScanner> scanner);
 std::shared_ptr<SheetScanner> sheetScanner();
 
+// What fills a new review window: one of the window's recognizers, or the record a scanner library
+// read with the page (an empty record leaves the fields for the operator).
+using PageFill = std::variant<scanrun::Recognizer, capture::RecognizedPage>;
+
 // What the run asks of the main window.
 class ScanHost {
 public:
@@ -46,9 +52,9 @@ public:
     virtual void setNextImageNo(int imageNo) = 0;
     // The page image the next review window takes (set for every page, also for one that waits).
     virtual void setImageFile(const QString& imagePath) = 0;
-    // Creates, names, shows behind the others and fills the review window of a page, and records it
-    // in the run state as open (or failed). Swallows its errors.
-    virtual void openReviewWindow(int imageNo, const QString& imagePath, scanrun::Recognizer recognizer) = 0;
+    // Creates, names after its page, shows behind the others and fills the review window of a page,
+    // and records it in the run state as open (or failed). Swallows its errors.
+    virtual void openReviewWindow(int imageNo, const QString& imagePath, const PageFill& fill) = 0;
     // Status panel 5.
     virtual void showProgress(const QString& text) = 0;
     virtual void setToolPanelEnabled(bool enabled) = 0;
@@ -62,6 +68,9 @@ public:
     virtual int preScanFlag() const { return 0; }
     // Hides the main window's scan panel Panel3 (the end of a TWAIN run).
     virtual void hideScanPanel() {}
+    // The Epson page counter since sign-in, which the progress text shows.
+    virtual int scanSheetNo() const { return 1; }
+    virtual void setScanSheetNo(int) {}
 };
 
 struct RunSettings {
@@ -80,23 +89,39 @@ struct RunSettings {
 };
 
 // Steps 3 (the tool panel disabled) to 5 (the end of the run, always, also after a message, a silent
-// stop or an error) of one run: the path of the scanner type in between. scanner is the installed
-// scanner of the types "0" to "4", or none.
+// stop or an error) of one run: the runner of the scanner type's family in between. scanner is the
+// installed scanner of the MScan families, or none.
 void run(ScanHost& host, scanrun::ScanRunState& state, SheetScanner* scanner, const RunSettings& settings);
 // True while a run is going on.
 bool running();
 
-// A scan path whose device layer drives its own sheets and windows (step 4 of a run). May end with
-// a silent abort or an exception, as the sheet loop does.
-using PathRunner = std::function<void(const RunSettings& settings)>;
-// Installs the runner of a path; an empty function removes it.
-void setPathRunner(scannertypes::ScanPath path, PathRunner runner);
+// What a runner works with: step 4 of one run for one row of the scanner-type table.
+struct RunContext {
+    ScanHost& host;
+    scanrun::ScanRunState& state;
+    SheetScanner* scanner;
+    const RunSettings& settings;
+    const scannertypes::ScannerType& type;
+};
+// A family's runner. May end with a silent abort (the operator has been told) or an exception.
+using Runner = std::function<void(const RunContext& run)>;
+// The runner of a family: the program's own unless replaced; none for Family::None.
+Runner runnerOf(scannertypes::Family family);
+// Replaces the runner of a family (tests, a device layer of its own); an empty function puts the
+// program's own back.
+void setRunner(scannertypes::Family family, Runner runner);
 
-// Opens the review window of a page now or lets it wait, by the scanner type's window rule.
-void openPage(ScanHost& host, scanrun::ScanRunState& state, int imageNo, const QString& imagePath,
-              scanrun::Recognizer recognizer, scanrun::WindowRule rule);
+// The page's number from the run's one numbering: the next image number, taken now, its message
+// slot emptied of whatever an earlier holder of the number left there.
+int takePageNumber(ScanHost& host, scanrun::ScanRunState& state);
 
-// What ends the installed scanner at exit, for the types that have one.
+// Opens the review window of a page now or lets it wait, by the scanner type's window rule. Only
+// pages a recognizer fills can wait.
+void openPage(ScanHost& host, scanrun::ScanRunState& state, int imageNo, const QString& imagePath, const PageFill& fill,
+              scanrun::WindowRule rule);
+
+// At exit: the scanner that still holds its device lets go of it (the MScan families always end
+// their scan run).
 void endScan(const QString& scanType);
 
 }  // namespace scanloop

@@ -5,14 +5,13 @@
 
 #include "messageservice.h"
 #include "saneacquire.h"
+#include "sanesession.h"
 #include "silentabort.h"
 #include "twainrules.h"
 
 namespace scanpaths {
 
 namespace {
-
-using scannertypes::ScanPath;
 
 const QString kNoScanner = QStringLiteral("没有找到对应扫描仪！");
 
@@ -26,10 +25,6 @@ QString sheetText(int sheet) {
 
 QString countText(int sheets) {
     return QStringLiteral("共扫描") + QString::number(sheets) + QStringLiteral("张");
-}
-
-int typeCode(const QString& scanType) {
-    return scannertypes::traitsOf(scanType).code;
 }
 
 // Runs its action on every way out of the scope that made it.
@@ -67,10 +62,10 @@ void openNow(scanloop::ScanHost& host, scanrun::ScanRunState& state, int imageNo
 // --- Zuvudur -------------------------------------------------------------------------------------
 
 // The TWAIN source list is only asked whether a Zuvudur scanner is there; the library drives it.
-std::optional<int> findZuvudurSource(devices::TwainAcquisition& twain, bool feeder) {
-    const QStringList& wanted = devices::zuvudurSourceNames(feeder);
-    const std::optional<int> found =
-        devices::lastMatch(twain.sourceNames(), [&](const QString& name) { return wanted.contains(name); });
+std::optional<int> findZuvudurSource(devices::TwainAcquisition& twain, const scannertypes::ScannerType& type,
+                                     bool feeder) {
+    const std::optional<int> found = devices::lastMatch(
+        twain.sourceNames(), [&](const QString& name) { return scannertypes::sourceMatches(type, feeder, name); });
     if (found && feeder) twain.selectSource(*found);
     // The library opens the scanner itself: the source manager lets go of it first.
     twain.close();
@@ -90,7 +85,7 @@ void applyReaction(scanloop::ScanHost& host, scanrun::ScanRunState& state, int i
 
 void runZuvudurSingle(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings,
                       const scannertypes::ScannerType& type, Devices& d) {
-    if (!findZuvudurSource(*d.twain, false)) {
+    if (!findZuvudurSource(*d.twain, type, false)) {
         msg::plain(kNoScanner);
         abortSilently();
     }
@@ -119,8 +114,8 @@ void runZuvudurSingle(scanloop::ScanHost& host, scanrun::ScanRunState& state, co
 }
 
 void runZuvudurFeeder(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings,
-                      Devices& d) {
-    if (!findZuvudurSource(*d.twain, true)) {
+                      const scannertypes::ScannerType& type, Devices& d) {
+    if (!findZuvudurSource(*d.twain, type, true)) {
         msg::plain(kNoScanner);
         abortSilently();
     }
@@ -235,7 +230,7 @@ bool saveBmp(const QImage& image, const QString& path) {
 }
 
 void runTwain(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings,
-              Devices& d) {
+              const scannertypes::ScannerType& type, Devices& d) {
     devices::TwainAcquisition& twain = *d.twain;
     // However the run ends, the source manager is closed with it.
     // The windows already open answer the operator while the device works.
@@ -245,13 +240,12 @@ void runTwain(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scan
         twain.close();
         host.hideScanPanel();
     });
-    const int code = typeCode(settings.scanType);
-    const devices::TwainGroup group = devices::twainGroup(code, settings.adfMode);
-    if (devices::usesDefaultSource(code)) {
+    const scannertypes::TwainMode& mode = scannertypes::twainMode(type, settings.adfMode);
+    if (type.defaultSource) {
         twain.selectDefaultSource();
     } else {
         const std::optional<int> found = devices::lastMatch(twain.sourceNames(), [&](const QString& name) {
-            return devices::twainSourceMatches(code, settings.adfMode, name);
+            return scannertypes::sourceMatches(type, settings.adfMode == 1, name);
         });
         if (!found) {
             msg::plain(kNoScanner);
@@ -260,7 +254,7 @@ void runTwain(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scan
         twain.selectSource(*found);
     }
     twain.setSettings(devices::twainSettings(
-        code, settings.adfMode, settings.bian,
+        mode.blackWhite, settings.bian == 1 ? mode.frameBordered : mode.frameBorderless, settings.adfMode,
         devices::presetValues(settings.scanPara, settings.brightness, settings.threshold, settings.contrast)));
 
     TwainCounters& counters = twainCounters();
@@ -270,7 +264,7 @@ void runTwain(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scan
     const auto sheetNoText = [&] {
         return QStringLiteral("正在扫描第 ") + QString::number(counters.TwainSheetNo) + QStringLiteral(" 张...");
     };
-    if (devices::usesDefaultSource(code) || group == devices::TwainGroup::Feeder) {
+    if (type.defaultSource || mode.group == scannertypes::TwainGroup::Feeder) {
         host.showProgress(sheetNoText());
     } else {
         host.showProgress(sheetText(sheet));
@@ -290,9 +284,9 @@ void runTwain(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scan
         host.notifyActiveWindow();
         abortSilently();
     }
-    if (devices::usesDefaultSource(code)) {
+    if (type.defaultSource) {
         host.showProgress(QStringLiteral("共扫描") + QString::number(result.pages) + QStringLiteral(" 张"));
-    } else if (group == devices::TwainGroup::Flatbed) {
+    } else if (mode.group == scannertypes::TwainGroup::Flatbed) {
         ++sheet;
         host.showProgress(sheetText(sheet));
     } else {
@@ -330,42 +324,20 @@ Devices& devicesFor(const QString& appPath) {
     return d;
 }
 
-bool serves(ScanPath path) {
-    switch (path) {
-        case ScanPath::Zuvudur:
-        case ScanPath::TwainFeeder:
-        case ScanPath::TwainPicture:
-        case ScanPath::ScanCtrl:
-        case ScanPath::TwainFlatbed:
-        case ScanPath::TwainByMode:
-            return true;
-        default:
-            return false;
-    }
+void runZuvudurFamily(const scanloop::RunContext& run) {
+    Devices& d = devicesFor(run.settings.appPath);
+    if (scannertypes::usesFeeder(run.type, run.settings.adfMode))
+        runZuvudurFeeder(run.host, run.state, run.settings, run.type, d);
+    else
+        runZuvudurSingle(run.host, run.state, run.settings, run.type, d);
 }
 
-void run(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings,
-         const scannertypes::ScannerType& type) {
-    Devices& d = devicesFor(settings.appPath);
-    switch (type.path) {
-        case ScanPath::Zuvudur:
-            if (scannertypes::usesFeeder(type, settings.adfMode))
-                runZuvudurFeeder(host, state, settings, d);
-            else
-                runZuvudurSingle(host, state, settings, type, d);
-            break;
-        case ScanPath::ScanCtrl:
-            runScanCtrl(host, state, settings, d);
-            break;
-        case ScanPath::TwainFeeder:
-        case ScanPath::TwainPicture:
-        case ScanPath::TwainFlatbed:
-        case ScanPath::TwainByMode:
-            runTwain(host, state, settings, d);
-            break;
-        default:
-            break;
-    }
+void runScanCtrlFamily(const scanloop::RunContext& run) {
+    runScanCtrl(run.host, run.state, run.settings, devicesFor(run.settings.appPath));
+}
+
+void runTwainFamily(const scanloop::RunContext& run) {
+    runTwain(run.host, run.state, run.settings, run.type, devicesFor(run.settings.appPath));
 }
 
 TwainCounters& twainCounters() {
@@ -378,10 +350,10 @@ void ImageEnIO1AcquireBitmap(scanloop::ScanHost& host, scanrun::ScanRunState& st
     // The pre-scan's pages are looked at by the operator only.
     if (host.preScanFlag() == 1) return;
     TwainCounters& counters = twainCounters();
-    const int code = typeCode(settings.scanType);
+    const scannertypes::TwainMode& mode =
+        scannertypes::twainMode(scannertypes::traitsOf(settings.scanType), settings.adfMode);
     const int imageNo = takeImageNo(host, state);
-    const devices::PagePreparation how = devices::pagePreparation(code, settings.adfMode);
-    const devices::TwainGroup group = devices::twainGroup(code, settings.adfMode);
+    const devices::PagePreparation how{mode.group != scannertypes::TwainGroup::Picture, mode.rotate, mode.invert};
     const auto openUnderTenWindowRule = [&](const QString& bmp) {
         // Saving a page and recognizing it are the two long steps of a page: the windows already
         // open get a turn between them.
@@ -397,8 +369,8 @@ void ImageEnIO1AcquireBitmap(scanloop::ScanHost& host, scanrun::ScanRunState& st
                            scanrun::WindowRule::TenWindows);
     };
 
-    switch (group) {
-        case devices::TwainGroup::Flatbed: {
+    switch (mode.group) {
+        case scannertypes::TwainGroup::Flatbed: {
             const QString bmp = scanFile(settings.tempPath, imageNo, ".bmp");
             QFile::remove(bmp);
             QFile::remove(scanFile(settings.tempPath, imageNo, ".tif"));
@@ -408,7 +380,7 @@ void ImageEnIO1AcquireBitmap(scanloop::ScanHost& host, scanrun::ScanRunState& st
             host.setNextImageNo(imageNo + 1);
             break;
         }
-        case devices::TwainGroup::Feeder: {
+        case scannertypes::TwainGroup::Feeder: {
             const QString bmp = settings.tempPath + QStringLiteral("qv") + scannertypes::imageNumberText(imageNo) +
                                 QStringLiteral(".bmp");
             QFile::remove(bmp);
@@ -421,7 +393,7 @@ void ImageEnIO1AcquireBitmap(scanloop::ScanHost& host, scanrun::ScanRunState& st
             ++counters.TwainPageCount;
             break;
         }
-        case devices::TwainGroup::Picture: {
+        case scannertypes::TwainGroup::Picture: {
             const QString bmp = scanFile(settings.tempPath, imageNo, ".bmp");
             const QString tif = scanFile(settings.tempPath, imageNo, ".tif");
             saveBmp(page, bmp);
@@ -451,6 +423,7 @@ void recognizeWaitingPicture(const QString& tempPath, int imageNo) {
 }
 
 void preScan(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings) {
+    sanesession::claim(scannertypes::Family::Twain);
     devices::TwainAcquisition& twain = *devicesFor(settings.appPath).twain;
     OnExit closeSession([&] { twain.close(); });
     twain.selectDefaultSource();

@@ -26,11 +26,11 @@ Devices& installedDevices();
 // Fills what is missing from the program folder (appPath with its trailing '/').
 Devices& devicesFor(const QString& appPath);
 
-// True for the paths this file drives.
-bool serves(scannertypes::ScanPath path);
-// The path of the type, between the run's first and last steps (scanloop::run).
-void run(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings,
-         const scannertypes::ScannerType& type);
+// The runners of the Zuvudur, ScanCtrl and TWAIN families: the path of the type, between the run's
+// first and last steps (scanloop::run).
+void runZuvudurFamily(const scanloop::RunContext& run);
+void runScanCtrlFamily(const scanloop::RunContext& run);
+void runTwainFamily(const scanloop::RunContext& run);
 
 // The TWAIN acquisition's counters of the current acquisition.
 struct TwainCounters {
@@ -47,7 +47,8 @@ void ImageEnIO1AcquireBitmap(scanloop::ScanHost& host, scanrun::ScanRunState& st
 void recognizeWaitingPicture(const QString& tempPath, int imageNo);
 
 // The settings window's pre-scan: the default source with its own dialog, pages dropped by the
-// handler while the main window's PreScanFlag is up.
+// handler while the main window's PreScanFlag is up. A scanner library that still holds SANE lets
+// go of it first.
 void preScan(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings);
 
 // Tfrm_mdi.SelectFzSource: the Zuvudur library's own choice of scanner, owned by that window.

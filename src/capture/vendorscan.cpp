@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "clock.h"
 #include "gbk.h"
 #include "messageservice.h"
 #include "recognition.h"
@@ -17,10 +18,6 @@ namespace {
 
 QString sheetText(int sheet) {
     return QStringLiteral("正在扫描第") + QString::number(sheet) + QStringLiteral("张...");
-}
-
-QString reviewName(int number) {
-    return QStringLiteral("frm_scan") + scanrun::imageNumberText(number);
 }
 
 // Calls FpScannerTerminate when the path ends, however it ends.
@@ -90,7 +87,8 @@ bool putPath(char (&field)[N], const QString& path) {
 
 // The Epson run the page callback serves; none outside EpsonScan.
 struct EpsonRun {
-    VendorScanHost* host = nullptr;
+    scanloop::ScanHost* host = nullptr;
+    scanrun::ScanRunState* state = nullptr;
     devices::EpsonDevice* device = nullptr;
     const VendorSettings* settings = nullptr;
     bool stopped = false;
@@ -107,13 +105,50 @@ public:
     CurrentRunScope& operator=(const CurrentRunScope&) = delete;
 };
 
+// A page the library brought but could not read: its window shows the image with empty fields,
+// for the operator to type.
+void openUnread(scanloop::ScanHost& host, scanrun::ScanRunState& state, int imageNo, const QString& imagePath) {
+    scanloop::openPage(host, state, imageNo, imagePath, capture::RecognizedPage(), scanrun::WindowRule::EveryPage);
+}
+
 }  // namespace
+
+VendorSettings vendorSettingsOf(const scanloop::RunSettings& run) {
+    VendorSettings s;
+    s.appPath = run.appPath;
+    s.tempPath = run.tempPath;
+    s.scanPara = run.scanPara;
+    s.brightness = run.brightness;
+    s.contrast = run.contrast;
+    s.adfMode = run.adfMode;
+    s.today = Clock::today();
+    return s;
+}
+
+devices::Aw500Device& programAw500() {
+    static devices::HongGuangLibrary library;
+    return library;
+}
+
+devices::EpsonDevice& programEpson() {
+    static devices::EpsonLibraries libraries;
+    return libraries;
+}
+
+void runAw500(const scanloop::RunContext& run) {
+    runAw500(run.host, run.state, programAw500(), vendorSettingsOf(run.settings));
+}
+
+void runEpson(const scanloop::RunContext& run) {
+    runEpson(run.host, run.state, programEpson(), vendorSettingsOf(run.settings));
+}
 
 QString pageFolder(const QString& tempPath) {
     return tempPath + QStringLiteral("qvScanTempFile/");
 }
 
-void runAw500(VendorScanHost& host, devices::Aw500Device& device, const VendorSettings& settings) {
+void runAw500(scanloop::ScanHost& host, scanrun::ScanRunState& state, devices::Aw500Device& device,
+              const VendorSettings& settings) {
     switch (device.load(settings.appPath)) {
         case devices::LoadResult::NoLibrary:
             msg::plain(QStringLiteral("加载函数库出错!"));
@@ -150,22 +185,19 @@ void runAw500(VendorScanHost& host, devices::Aw500Device& device, const VendorSe
 
     const int sheet = 1;
     host.showProgress(sheetText(sheet));
-    const int imageNo = host.nextImageNo();
-    scanrun::scanRunState().PendingImageNo = scanrun::imageNumberText(imageNo);
     // The number is the page's as soon as it is given, so a page that fails further on never
     // shares it with the next one.
-    host.setNextImageNo(imageNo + 1);
+    const int imageNo = scanloop::takePageNumber(host, state);
     QDir().mkpath(pageFolder(settings.tempPath));
     const QString copy = pageFolder(settings.tempPath) + QStringLiteral("qv") + scanrun::imageNumberText(imageNo) +
                          QStringLiteral(".tif");
     QFile::remove(copy);
     QFile::copy(device.pageImagePath(), copy);
-    const int window = host.createWindow(copy);
-    if (window == 0) return;
-    host.nameWindow(window, reviewName(imageNo));
+    state.PaperOutFlag = 1;
+    host.setImageFile(copy);
 
     const capture::LibraryFill fill = capture::fillFromAw500(head, text, kind, settings.today);
-    host.fillWindow(window, fill.page);
+    scanloop::openPage(host, state, imageNo, copy, fill.page, scanrun::WindowRule::EveryPage);
     if (!fill.conversionError.isEmpty()) throw std::runtime_error(fill.conversionError.toStdString());
     host.showProgress(sheetText(host.nextImageNo()));
 }
@@ -191,15 +223,16 @@ EpsonScanParams SetEpsonParams(const VendorSettings& settings) {
     return p;
 }
 
-QString epsonFirstImagePath(const QString& tempPath, int sheetNo) {
-    for (int n = std::max(sheetNo, 1);; ++n) {
+QString epsonFirstImagePath(const QString& tempPath, int imageNo) {
+    for (int n = std::max(imageNo, 1);; ++n) {
         const QString path =
             pageFolder(tempPath) + QStringLiteral("qv") + scanrun::imageNumberText(n) + QStringLiteral(".bmp");
         if (!QFile::exists(path)) return path;
     }
 }
 
-void runEpson(VendorScanHost& host, devices::EpsonDevice& device, const VendorSettings& settings) {
+void runEpson(scanloop::ScanHost& host, scanrun::ScanRunState& state, devices::EpsonDevice& device,
+              const VendorSettings& settings) {
     if (!device.loadScanner(settings.appPath)) {
         msg::plain(QStringLiteral("加载函数库出错!"));
         return;
@@ -207,7 +240,8 @@ void runEpson(VendorScanHost& host, devices::EpsonDevice& device, const VendorSe
     const EpsonScanParams p = SetEpsonParams(settings);
     QDir().mkpath(pageFolder(settings.tempPath));
     char firstPath[EPSON_PATH_BUFFER];
-    if (!putPath(firstPath, epsonFirstImagePath(settings.tempPath, host.scanSheetNo()))) {
+    // The library names its pages from this one on: each page's file then carries its image number.
+    if (!putPath(firstPath, epsonFirstImagePath(settings.tempPath, host.nextImageNo()))) {
         msg::plain(QStringLiteral("扫描出错!") + QStringLiteral("临时文件夹的路径过长"));
         abortSilently();
     }
@@ -215,6 +249,7 @@ void runEpson(VendorScanHost& host, devices::EpsonDevice& device, const VendorSe
 
     EpsonRun run;
     run.host = &host;
+    run.state = &state;
     run.device = &device;
     run.settings = &settings;
     int32_t result = 0;
@@ -236,15 +271,18 @@ void runEpson(VendorScanHost& host, devices::EpsonDevice& device, const VendorSe
     }
 }
 
-void RecoEpsonImage(VendorScanHost& host, devices::EpsonDevice& device, const VendorSettings& settings,
-                    const QString& imagePath) {
+void RecoEpsonImage(scanloop::ScanHost& host, scanrun::ScanRunState& state, devices::EpsonDevice& device,
+                    const VendorSettings& settings, const QString& imagePath) {
     const devices::LoadResult loaded = device.loadRecognizer(settings.appPath);
     if (loaded == devices::LoadResult::NoLibrary) {
         msg::plain(QStringLiteral("加载库函数出错!"));
         return;
     }
-    const int window = host.createWindow(imagePath);
+    state.PaperOutFlag = 1;
+    host.setImageFile(imagePath);
+    const int imageNo = scanloop::takePageNumber(host, state);
     if (loaded == devices::LoadResult::EntryMissing) {
+        openUnread(host, state, imageNo, imagePath);
         msg::plain(QStringLiteral("加载识别函数出错!"));
         abortSilently();
     }
@@ -253,6 +291,7 @@ void RecoEpsonImage(VendorScanHost& host, devices::EpsonDevice& device, const Ve
     std::memset(&record, 0, sizeof record);
     if (!putPath(record.imagePath, imagePath)) {
         // The library would read some other file: the page stays an empty window.
+        openUnread(host, state, imageNo, imagePath);
         msg::plain(QStringLiteral("识别错误:") + QStringLiteral("图像文件路径过长"));
         return;
     }
@@ -261,16 +300,12 @@ void RecoEpsonImage(VendorScanHost& host, devices::EpsonDevice& device, const Ve
     char cipher[EPSON_CIPHER_BUFFER];
     std::memset(cipher, 0, sizeof cipher);
     device.HZTaxReco(&record, &text, cipher);
-    if (window == 0) return;
 
-    int sheetNo = host.scanSheetNo();
-    // A window of another scanner type may hold the number; the page takes the next free one.
-    while (host.windowNameTaken(reviewName(sheetNo))) ++sheetNo;
-    host.nameWindow(window, reviewName(sheetNo));
     const capture::LibraryFill fill = capture::fillFromEpson(record, text, cipher, settings.today);
     if (fill.goodsUnreadable) msg::plain(capture::goodsUnreadableText());
-    host.fillWindow(window, fill.page);
+    scanloop::openPage(host, state, imageNo, imagePath, fill.page, scanrun::WindowRule::EveryPage);
     host.serveEvents();
+    const int sheetNo = host.scanSheetNo();
     host.setScanSheetNo(sheetNo + 1);
     host.showProgress(sheetText(sheetNo + 1));
 }
@@ -280,7 +315,7 @@ extern "C" int32_t EpsonImageCallback(const char* imagePath) noexcept {
     if (!run || run->stopped || !imagePath) return 1;
     try {
         const QString path = gbk::decode(QByteArray(imagePath, qsizetype(strnlen(imagePath, 4096))));
-        RecoEpsonImage(*run->host, *run->device, *run->settings, path);
+        RecoEpsonImage(*run->host, *run->state, *run->device, *run->settings, path);
         return 0;
     } catch (const SilentAbort&) {
         run->told = true;

@@ -5,35 +5,13 @@
 #include <array>
 
 #include "libraryfill.h"
+#include "scanloop.h"
 #include "vendorlibraries.h"
 
 // The scan paths of the AW500 (one sheet per press, read by the HongGuang library) and the Epson
 // scanner (every sheet in the feeder, each page handed back to the program and read by EPTax1).
-// Both fill their review windows from the libraries' own records. The main window's side answers
-// through VendorScanHost.
+// Both fill their review windows from the libraries' own records, through the scan run's host.
 namespace vendorscan {
-
-class VendorScanHost {
-public:
-    virtual ~VendorScanHost() = default;
-    virtual int nextImageNo() const = 0;
-    virtual void setNextImageNo(int imageNo) = 0;
-    // The Epson page counter since sign-in, which names the Epson windows.
-    virtual int scanSheetNo() const = 0;
-    virtual void setScanSheetNo(int sheetNo) = 0;
-    // Status panel 5.
-    virtual void showProgress(const QString& text) = 0;
-    // A new review window outside the ten-window rule, showing imagePath as its page and still
-    // named "frm_scan". A token for the calls below; 0 when no window could be made.
-    virtual int createWindow(const QString& imagePath) = 0;
-    virtual bool windowNameTaken(const QString& name) const = 0;
-    // Names and shows the window.
-    virtual void nameWindow(int window, const QString& name) = 0;
-    // Fills the window, shows its page image and puts the cursor where the operator starts.
-    virtual void fillWindow(int window, const capture::RecognizedPage& page) = 0;
-    // One turn of the event loop.
-    virtual void serveEvents() = 0;
-};
 
 struct VendorSettings {
     QString appPath;   // trailing '/'
@@ -44,12 +22,23 @@ struct VendorSettings {
     int adfMode = 1;
     QDate today;
 };
+// The settings of a run, on the clock's today.
+VendorSettings vendorSettingsOf(const scanloop::RunSettings& run);
+
+// The libraries of the program folder; they stay loaded for the rest of the program once a press
+// has loaded them.
+devices::Aw500Device& programAw500();
+devices::EpsonDevice& programEpson();
 
 // The folder both scanners leave their pages in: T + "qvScanTempFile/".
 QString pageFolder(const QString& tempPath);
 
-// One press of the scan button for the AW500 (type "24").
-void runAw500(VendorScanHost& host, devices::Aw500Device& device, const VendorSettings& settings);
+// One press of the scan button for the AW500 (type "24"). Its page takes the next image number and
+// its window is named after it.
+void runAw500(scanloop::ScanHost& host, scanrun::ScanRunState& state, devices::Aw500Device& device,
+              const VendorSettings& settings);
+// The AW500 family's runner over the program's library.
+void runAw500(const scanloop::RunContext& run);
 
 // The fourteen arguments of EpsonScan but the path and the callback.
 struct EpsonScanParams {
@@ -65,17 +54,21 @@ struct EpsonScanParams {
 EpsonScanParams SetEpsonParams(const VendorSettings& settings);
 
 // The path the Epson library writes the first page of a run to: T + "qvScanTempFile/qv" + NNNN +
-// ".bmp" from the page counter on, past any name an earlier run used.
-QString epsonFirstImagePath(const QString& tempPath, int sheetNo);
+// ".bmp" from the given number on, past any name an earlier run used.
+QString epsonFirstImagePath(const QString& tempPath, int imageNo);
 
 // One press of the scan button for the Epson scanner (type "25"). Pages arrive at
-// EpsonImageCallback while the library scans.
-void runEpson(VendorScanHost& host, devices::EpsonDevice& device, const VendorSettings& settings);
+// EpsonImageCallback while the library scans; each takes the next image number, as every other
+// scanner's pages do, so its window's name is its own.
+void runEpson(scanloop::ScanHost& host, scanrun::ScanRunState& state, devices::EpsonDevice& device,
+              const VendorSettings& settings);
+// The Epson family's runner over the program's libraries.
+void runEpson(const scanloop::RunContext& run);
 
 // One Epson page into a new review window. May end with a silent abort (the operator has been told)
 // or an exception; the callback keeps both on its side of the library.
-void RecoEpsonImage(VendorScanHost& host, devices::EpsonDevice& device, const VendorSettings& settings,
-                    const QString& imagePath);
+void RecoEpsonImage(scanloop::ScanHost& host, scanrun::ScanRunState& state, devices::EpsonDevice& device,
+                    const VendorSettings& settings, const QString& imagePath);
 
 // The page callback handed to EpsonScan. Outside a run, or once the run has stopped, it does
 // nothing and asks the library to stop.

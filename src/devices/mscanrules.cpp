@@ -16,9 +16,6 @@ bool isOneOf(int value, std::initializer_list<int> values) {
 }
 
 const QString kHint = QStringLiteral("提示");
-const QString kModelIII = QStringLiteral("扫描仪型号不对，此型号为III型");
-const QString kModelI = QStringLiteral("扫描仪型号不对，此型号为I型");
-const QString kModelII = QStringLiteral("扫描仪型号不对，此型号为II型");
 
 }  // namespace
 
@@ -65,7 +62,7 @@ bool fillMScanV3Params(TMScanV3Params& block, const ScanSettings& settings, cons
     const int model = settings.modelCode;
     const QString& preset = settings.scanPara;
     if (preset == QLatin1String("2")) {
-        block.threshold = settings.scanType == QLatin1String("4") ? 140 : 160;
+        block.threshold = settings.unclearThreshold;
     } else if (preset == QLatin1String("3")) {
         block.brightness = settings.brightness;
         block.contrast = settings.contrast;
@@ -87,8 +84,7 @@ bool fillMScanV3Params(TMScanV3Params& block, const ScanSettings& settings, cons
         block.threshold = 128;
     }
 
-    const bool feederTypes = isOneOf(settings.scanType.toInt(), {2, 3, 4}) && settings.scanType.size() == 1;
-    if (!feederTypes) {
+    if (!settings.areaByScanMode) {
         block.areaRight = 2550;
         block.areaBottom = 1600;
     } else if (settings.adfMode == 1) {
@@ -112,46 +108,12 @@ bool fillMScanV3Params(TMScanV3Params& block, const ScanSettings& settings, cons
            putBlockText(block.imagePath, sizeof block.imagePath, imagePath);
 }
 
-bool modelAccepted(const QString& scanType, int modelCode) {
-    if (scanType == QLatin1String("0")) return modelCode == 193;
-    if (scanType == QLatin1String("1")) return isOneOf(modelCode, {212, 24698, 267583241});
-    if (scanType == QLatin1String("2")) return isOneOf(modelCode, {216, 14, 40, 59, 267583251, 267583249});
-    if (scanType == QLatin1String("3")) return isOneOf(modelCode, {7, 60, 24699, 267583240, 267583248});
-    if (scanType == QLatin1String("4")) return isOneOf(modelCode, {50, 40, 234, 61, 267583250});
-    return false;
-}
-
 bool recognizedWithDll1(int modelCode) {
     return isOneOf(modelCode, {267583241, 267583251, 267583249, 267583240, 267583248, 267583250});
 }
 
-std::optional<ScanMessage> wrongModelMessage(const QString& scanType, int modelCode) {
-    if (modelAccepted(scanType, modelCode)) return std::nullopt;
-    const int t = scanType.size() == 1 ? scanType.toInt() : -1;
-    switch (modelCode) {
-        case 234:
-            if (t >= 0 && t <= 3) return ScanMessage{kHint, kModelIII};
-            break;
-        case 193:
-            if (t >= 1 && t <= 4) return ScanMessage{kHint, kModelI};
-            break;
-        case 216:
-            if (t == 0 || t == 3 || t == 4) return ScanMessage{kHint, kModelII};
-            break;
-        case 7:
-            if (t == 0) return ScanMessage{kHint, QStringLiteral("扫描仪型号不对，此型号为II A型")};
-            if (t == 1)
-                return ScanMessage{QStringLiteral("泓岱系统"), QStringLiteral("扫描仪型号不对，此型号为II A型")};
-            if (t == 2) return ScanMessage{kHint, QStringLiteral("扫描仪型号不对，此型号为IIA型")};
-            break;
-        default:
-            break;
-    }
-    return std::nullopt;
-}
-
-ScanMessage initFailureMessage(const QString& scanType) {
-    if (scanType == QLatin1String("0")) return {kHint, QStringLiteral("扫描仪初始化失败，请退出，请查看线路是否正常")};
+ScanMessage initFailureMessage(bool mscan) {
+    if (mscan) return {kHint, QStringLiteral("扫描仪初始化失败，请退出，请查看线路是否正常")};
     return {kHint, QStringLiteral("扫描仪初始化失败，请退出，查看线路是否正常")};
 }
 
@@ -162,8 +124,8 @@ ScanResultKind classifyScanResult(int code) {
     return ScanResultKind::Unknown;
 }
 
-QString scanResultText(const QString& scanType, int code) {
-    const bool v1 = scanType == QLatin1String("0");
+QString scanResultText(bool mscan, int code) {
+    const bool v1 = mscan;
     switch (code) {
         case MSCAN_CONNECT_FAILED:
             return v1 ? QStringLiteral("连接失败") : QStringLiteral("MScan.dll 连接失败");

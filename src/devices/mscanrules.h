@@ -6,13 +6,14 @@
 
 #include "mscan.h"
 
-// What the scan run of the MScan scanner types ("0" to "4") needs to know about the libraries: the
-// models each type accepts, how the parameter blocks are filled, and what each result code means.
+// What the scan run of the MScan families needs to know about the libraries: how the parameter
+// blocks are filled, which models the dll1 recognizer reads, and what each result code means. What
+// differs by scanner type (the models it takes, its threshold and scan area) is the scanner-type
+// table's; the caller hands its row's values in.
 namespace devices {
 
-// The settings the blocks are filled from (login context and main window).
+// The settings the blocks are filled from (login context, main window and the scanner type's row).
 struct ScanSettings {
-    QString scanType;  // "0" to "4"
     QString scanPara;  // preset "1" clear, "2" unclear, "3" custom
     int brightness = 0;
     int contrast = 0;
@@ -20,6 +21,9 @@ struct ScanSettings {
     int bian = 0;     // 1 bordered invoice
     int adfMode = 1;  // 1 document feeder
     int modelCode = 0;
+    // The type's threshold for the unclear preset, and whether its scan area follows the scan mode.
+    int unclearThreshold = 160;
+    bool areaByScanMode = false;
 };
 
 // T + "qv" + the image number (at least four digits) + ".bmp".
@@ -38,8 +42,6 @@ bool fillMScanParams(TMScanParams& block, const ScanSettings& settings, const QS
 // written.
 bool fillMScanV3Params(TMScanV3Params& block, const ScanSettings& settings, const QString& imagePath);
 
-// Model codes.
-bool modelAccepted(const QString& scanType, int modelCode);
 // Models whose pages are recognized by the dll1 variant; all others by ZJMain.
 bool recognizedWithDll1(int modelCode);
 
@@ -47,10 +49,9 @@ struct ScanMessage {
     QString caption;
     QString text;
 };
-// The message for a model the type does not accept, if that model has one.
-std::optional<ScanMessage> wrongModelMessage(const QString& scanType, int modelCode);
-// The message when InitializeScanner finds no scanner (caption "提示").
-ScanMessage initFailureMessage(const QString& scanType);
+// The message when InitializeScanner finds no scanner (caption "提示"); mscan: the MScan library,
+// else MScanV3.
+ScanMessage initFailureMessage(bool mscan);
 
 // What a result of MScan or ADFScan means for the run.
 enum class ScanResultKind {
@@ -60,9 +61,9 @@ enum class ScanResultKind {
     Unknown,      // anything else
 };
 ScanResultKind classifyScanResult(int code);
-// The device error's text for the library of the scanner type ("0": MScan, else MScanV3); empty
-// for 1, -80 and unknown codes. Shown with the caption "发票扫描", OK, no icon.
-QString scanResultText(const QString& scanType, int code);
+// The device error's text for the library (mscan: MScan, else MScanV3); empty for 1, -80 and
+// unknown codes. Shown with the caption "发票扫描", OK, no icon.
+QString scanResultText(bool mscan, int code);
 // In feeder mode an unknown result is asked again this many times before it is reported as
 // "执行扫描失败", so a device in a bad state cannot hold the run in an endless loop.
 constexpr int kUnknownResultRetries = 3;

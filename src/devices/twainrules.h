@@ -7,15 +7,14 @@
 
 #include "twainacquire.h"
 
-// The rules of the Zuvudur, ScanCtrl and TWAIN scanner types that do not depend on a device: the
-// source names each type looks for, the Zuvudur library's init values and result reactions, the
-// settings made before a TWAIN acquisition, and what the page handler does with a page.
+// The rules of the Zuvudur and TWAIN scanners that do not depend on a device: the Zuvudur library's
+// init values and result reactions, and the settings made before a TWAIN acquisition. What differs
+// by scanner type (source names, page group, pixel type, frame, turns) is the scanner-type table's;
+// the caller hands its row's values in.
 namespace devices {
 
-// --- Zuvudur (types "5", "6", "8") -----------------------------------------------------------------
+// --- Zuvudur ------------------------------------------------------------------------------------------
 
-// The product names the single-sheet or the feeder mode looks for.
-const QStringList& zuvudurSourceNames(bool feeder);
 // The ten values after the window handle of FzScannerInit.
 std::array<int32_t, 10> fzScannerInitValues(bool feeder, int bian, int brightness, int contrast);
 
@@ -33,16 +32,7 @@ struct FzReaction {
 };
 FzReaction fzReaction(int32_t result, bool feeder);
 
-// --- TWAIN (types "7", "9", "11" to "23") ------------------------------------------------------------
-
-enum class TwainGroup { Flatbed, Feeder, Picture };
-// The page handler's group of a scanner type when a page arrives.
-TwainGroup twainGroup(int scanType, int adfMode);
-// True when the product name is one the type looks for in its group (types "11" to "23"). Types
-// "7" and "9" take the default source and match nothing here.
-bool twainSourceMatches(int scanType, int adfMode, const QString& productName);
-// Types "7" and "9": the source manager's default source.
-bool usesDefaultSource(int scanType);
+// --- TWAIN ---------------------------------------------------------------------------------------------
 
 struct PresetValues {
     int brightness = 0;
@@ -51,8 +41,8 @@ struct PresetValues {
 };
 // The brightness, threshold and contrast of a scan preset ("1", "2"; anything else: the custom ones).
 PresetValues presetValues(const QString& scanPara, int brightness, int threshold, int contrast);
-// Everything set before an acquisition of the type.
-AcquireSettings twainSettings(int scanType, int adfMode, int bian, const PresetValues& preset);
+// Everything set before an acquisition: the type's pixel type and frame (inches) in this mode.
+AcquireSettings twainSettings(bool blackWhite, const QRectF& frameInches, int adfMode, const PresetValues& preset);
 
 // What the page handler does to a page before it is saved for recognition.
 struct PagePreparation {
@@ -60,6 +50,5 @@ struct PagePreparation {
     bool rotate = false;  // by -90 degrees
     bool invert = false;
 };
-PagePreparation pagePreparation(int scanType, int adfMode);
 
 }  // namespace devices

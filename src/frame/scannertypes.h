@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 
@@ -22,6 +26,18 @@ enum class ScanPath {
     TwainByMode,   // "20" to "23": flatbed or feeder group by the scan mode
     AW500,         // "24": HongGuang scanreco.dll
     Epson,         // "25": EPTwain.dll
+};
+
+// The runner a scanner type goes through: one per library or acquisition, shared by its types.
+enum class Family {
+    None,      // a code no runner serves
+    MScan,     // MScan.dll
+    MScanV3,   // MScanV3.dll
+    Zuvudur,   // Qvscan.dll
+    ScanCtrl,  // ScanCtrl.dll
+    Twain,     // the TWAIN acquisition
+    AW500,     // HongGuang scanreco.dll
+    Epson,     // EPTwain.dll with EPTax1.dll
 };
 
 // When a page gets its review window.
@@ -85,11 +101,36 @@ enum class OtherRecognizerPage {
     PageImageOfRun,  // the page image as the run named it
 };
 
+// The group a TWAIN page is handled in.
+enum class TwainGroup {
+    Flatbed,  // "scan" + NNNN + ".bmp", 8-bit grey, under the ten-window rule
+    Feeder,   // "qv" + NNNN + ".bmp", 8-bit grey, under the ten-window rule
+    Picture,  // saved as delivered and recognized by Qvscan, ten windows per acquisition
+};
+
+// What a TWAIN type does in one scan mode.
+struct TwainMode {
+    TwainGroup group = TwainGroup::Picture;
+    bool blackWhite = false;  // ICAP_PIXELTYPE 0; else 1 (grey)
+    // The acquire frame in inches (left, top, right, bottom) for a bordered and a borderless invoice.
+    QRectF frameBordered;
+    QRectF frameBorderless;
+    bool rotate = false;  // the saved page is turned by -90 degrees before recognition
+    bool invert = false;  // the saved page is inverted before recognition
+};
+
+// The message for a connected model the type does not take.
+struct ModelMessage {
+    QString caption;
+    QString text;
+};
+
 struct ScannerType {
     int code = -1;
     // The settings list's row for it; empty for a code that has no row.
     QString model;
     ScanPath path = ScanPath::None;
+    Family family = Family::None;
     Feeder feeder = Feeder::Never;
     Progress progress = Progress::EachSheet;
     // The end of paper is reported with the count of sheets; false: the run ends without a word.
@@ -109,6 +150,25 @@ struct ScannerType {
     bool waitingPageBareNumber = false;
     ArchiveKind archive = ArchiveKind::CopyBmp;
     OtherRecognizerPage otherRecognizerPage = OtherRecognizerPage::None;
+    // The TWAIN sources the type looks for: product names compared whole, or by their first
+    // sourcePrefixLength characters when that is above 0. The Zuvudur types look for sourceNames in
+    // single-sheet mode and feederSourceNames through the feeder. defaultSource: the source
+    // manager's default source, no name.
+    QStringList sourceNames;
+    QStringList feederSourceNames;
+    int sourcePrefixLength = 0;
+    bool defaultSource = false;
+    // The TWAIN types in single-sheet and in continuous mode.
+    TwainMode twainSingle;
+    TwainMode twainFeeder;
+    // The MScan families: the model codes the type takes, and what the operator is told about some
+    // it does not take (the others end the run without a word).
+    QList<int> acceptedModels;
+    QMap<int, ModelMessage> wrongModelMessages;
+    // MScanV3: the threshold of the unclear-invoice preset, and whether the scan area follows the
+    // scan mode and the invoice kind (else the single-sheet area whatever the mode).
+    int unclearThreshold = 160;
+    bool areaByScanMode = false;
     // The settings window's driver choice and pre-scan buttons.
     bool driverButtons = false;
     // The scan mode the settings window sets: when the operator picks the row, and when it loads
@@ -126,10 +186,23 @@ std::optional<ScannerType> find(int code);
 const ScannerType& traitsOf(const QString& code);
 const ScannerType& traitsOf(int code);
 
+// The type's TWAIN handling in the scan mode.
+const TwainMode& twainMode(const ScannerType& type, int adfMode);
+// True when a TWAIN source of that product name is one the type looks for (feeder: the Zuvudur
+// types' continuous-mode names).
+bool sourceMatches(const ScannerType& type, bool feeder, const QString& productName);
+
+// The MScan families: whether the type takes the connected model, and what the operator is told
+// about one it does not take (none: the run ends without a word).
+bool takesModel(const ScannerType& type, int modelCode);
+std::optional<ModelMessage> wrongModelMessage(const ScannerType& type, int modelCode);
+
 // True when this press of the scan button goes through the document feeder.
 bool usesFeeder(const ScannerType& type, int adfMode);
 // The MScan and MScanV3 types, whose scanner is released at exit.
 bool isSheetScannerPath(ScanPath path);
+// The family of a path.
+Family familyOf(ScanPath path);
 
 // The four-digit image number ("0007"); numbers above 9999 keep all their digits.
 QString imageNumberText(int imageNo);

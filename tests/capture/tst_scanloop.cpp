@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <stdexcept>
 
 #include "fakesheetscanner.h"
+#include "sanesession.h"
 #include "scanloop.h"
 #include "scanrun.h"
 #include "scriptedmessageservice.h"
@@ -36,9 +38,9 @@ public:
     int nextImageNo() const override { return next; }
     void setNextImageNo(int imageNo) override { next = imageNo; }
     void setImageFile(const QString& imagePath) override { imageFile = imagePath; }
-    void openReviewWindow(int imageNo, const QString& imagePath, scanrun::Recognizer recognizer) override {
+    void openReviewWindow(int imageNo, const QString& imagePath, const scanloop::PageFill& fill) override {
         opened << imageNo;
-        m_state.pageOpened(imageNo, imagePath, recognizer);
+        m_state.pageOpened(imageNo, imagePath, std::get<scanrun::Recognizer>(fill));
     }
     void showProgress(const QString& text) override { progress = text; }
     void setToolPanelEnabled(bool enabled) override { toolPanel << enabled; }
@@ -212,7 +214,7 @@ TEST_F(ScanLoopTest, ADeviceStopAfterSomeSheetsKeepsTheirPagesAndSaysNothingMore
     EXPECT_EQ(host.toolPanel, QList<bool>({false, true}));
 }
 
-TEST_F(ScanLoopTest, UnknownCodeScansNothingAndOtherFamiliesSayTheyAreNotAvailable) {
+TEST_F(ScanLoopTest, UnknownCodeScansNothingAndEveryTypeGoesToTheRunnerOfItsFamily) {
     settings.scanType = QStringLiteral("26");
     press();
     EXPECT_TRUE(messages.shown().isEmpty());
@@ -220,12 +222,19 @@ TEST_F(ScanLoopTest, UnknownCodeScansNothingAndOtherFamiliesSayTheyAreNotAvailab
     EXPECT_EQ(host.next, 1);
     EXPECT_EQ(host.toolPanel, QList<bool>({false, true}));
 
-    settings.scanType = QStringLiteral("24");
-    press();
-    ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.last().caption, QStringLiteral("发票扫描"));
-    EXPECT_TRUE(scanner.feederFlags.isEmpty());
-    EXPECT_EQ(host.next, 1);
+    // Every row of the table reaches its family's runner, with its own row.
+    for (const scannertypes::ScannerType& type : scannertypes::all()) {
+        SCOPED_TRACE(type.code);
+        ASSERT_TRUE(scanloop::runnerOf(type.family));
+        int reached = -1;
+        scanloop::setRunner(type.family, [&](const scanloop::RunContext& run) { reached = run.type.code; });
+        settings.scanType = QString::number(type.code);
+        press();
+        scanloop::setRunner(type.family, {});
+        EXPECT_EQ(reached, type.code);
+    }
+    EXPECT_FALSE(scanloop::runnerOf(scannertypes::Family::None));
+    EXPECT_TRUE(messages.shown().isEmpty());
 }
 
 TEST_F(ScanLoopTest, WithoutAScannerDriverTheRunSaysSo) {
@@ -256,3 +265,31 @@ TEST_F(ScanLoopTest, ExitEndsTheScannerOfTypesZeroToFourOnly) {
 }
 
 }  // namespace
+
+TEST(SaneSession, AnotherFamilyTakesSaneOnlyAfterTheHolderLetGo) {
+    using scannertypes::Family;
+    QStringList released;
+    const auto holdAs = [&](Family family, const QString& name) {
+        sanesession::hold(family, [&released, name] { released << name; });
+    };
+
+    holdAs(Family::MScanV3, QStringLiteral("v3"));
+    // The holder's own next run keeps it.
+    sanesession::claim(Family::MScanV3);
+    EXPECT_TRUE(released.isEmpty());
+    EXPECT_EQ(sanesession::holder(), Family::MScanV3);
+    // Any other family, and MScan is another library, has it let go first, once.
+    sanesession::claim(Family::MScan);
+    sanesession::claim(Family::Twain);
+    EXPECT_EQ(released, QStringList{QStringLiteral("v3")});
+    EXPECT_FALSE(sanesession::holder().has_value());
+
+    // At exit the holder lets go; a release that throws still ends the hold.
+    sanesession::hold(Family::MScan, [] { throw std::runtime_error("device gone"); });
+    EXPECT_NO_THROW(sanesession::release());
+    EXPECT_FALSE(sanesession::holder().has_value());
+    holdAs(Family::MScan, QStringLiteral("mscan"));
+    sanesession::release();
+    sanesession::release();
+    EXPECT_EQ(released, (QStringList{QStringLiteral("v3"), QStringLiteral("mscan")}));
+}

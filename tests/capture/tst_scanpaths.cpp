@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <deque>
@@ -49,7 +50,8 @@ public:
     int nextImageNo() const override { return next; }
     void setNextImageNo(int imageNo) override { next = imageNo; }
     void setImageFile(const QString& imagePath) override { imageFile = imagePath; }
-    void openReviewWindow(int imageNo, const QString& imagePath, Recognizer recognizer) override {
+    void openReviewWindow(int imageNo, const QString& imagePath, const scanloop::PageFill& fill) override {
+        const Recognizer recognizer = std::get<Recognizer>(fill);
         opened << imageNo;
         recognizers << recognizer;
         messagesAtOpen << m_state->sheetMessage(imageNo);
@@ -759,15 +761,63 @@ TEST_F(ScanPathWindows, Type9OpensTenWindowsAndRecognizesTheWaitingPagesAsWindow
 TEST_F(ScanPathWindows, TheSheetScannerLetsGoOfItsDeviceBeforeATwainRun) {
     auto sheetScanner = std::make_shared<FakeSheetScanner>();
     scanloop::setSheetScanner(sheetScanner);
+    sheetScanner->sheets = 1;
+    pressScan();
+    EXPECT_EQ(sheetScanner->ended, 0);
     twain->names = {QStringLiteral("AV120")};
     twain->pages = {whitePage()};
     dm->ScanType = QStringLiteral("17");
     pressScan();
     EXPECT_EQ(sheetScanner->ended, 1);
-    EXPECT_EQ(reviewWindows(), names(1, 1));
+    EXPECT_EQ(reviewWindows(), names(1, 2));
     // Its own types keep it.
     dm->ScanType = QStringLiteral("2");
-    sheetScanner->sheets = 1;
+    sheetScanner->sheets = 2;
+    pressScan();
     pressScan();
     EXPECT_EQ(sheetScanner->ended, 1);
+}
+
+TEST_F(ScanPathWindows, AfterAnMScanRunOverSaneThePreScanAndAnAw500RunGetTheDevice) {
+    // The MScanV3 stand-in, the AW500's library and the TWAIN acquisition all on the SANE test
+    // backend's one device; libsane is one per process.
+    SaneTestBackend backend;
+    ASSERT_TRUE(backend.isValid());
+    ASSERT_TRUE(QFile::copy(STAGED_APP_DIR "/libMScanV3.so", folder.file(QStringLiteral("libMScanV3.so"))));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("HongGuang")));
+    ASSERT_TRUE(QFile::copy(STAGED_APP_DIR "/HongGuang/libscanreco.so",
+                            folder.file(QStringLiteral("HongGuang/libscanreco.so"))));
+    QFile config(folder.file(QStringLiteral("syscfg.ini")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write("[Source]\nKind=sane\nDevice=test:0\n[MScanV3]\nModel=216\n[Twain]\nDefault=test:0\n");
+    config.close();
+    scanpaths::setDevices({qvscan, scanCtrl, std::make_shared<devices::SaneAcquisition>(folder.path())});
+    Tfrm_scan::setRecognizerHook([](Tfrm_scan&, scanrun::Recognizer) {});
+
+    // One sheet of type 2: its library keeps the device after the run.
+    dm->ScanType = QStringLiteral("2");
+    mw->AdfMode = 0;
+    pressScan();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(reviewWindows(), names(1, 1));
+
+    // The pre-scan takes the device from it and drops what it acquires.
+    Tfrm_sysconf* settingsWindow = openSettings();
+    settingsWindow->findChild<QPushButton*>(QStringLiteral("sbtn_scan"))->click();
+    settle();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(mw->NextImageNo, 2);
+
+    // Type 2 holds it again (its press closes the settings window); an AW500 press then gets it.
+    messages.answer(MsgAnswer::Ok);
+    pressScan();
+    messages.clear();
+    EXPECT_EQ(reviewWindows(), names(1, 2));
+    dm->ScanType = QStringLiteral("24");
+    pressScan();
+    // The test pattern carries no invoice code: the library says so, and the page opens all the same.
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("无法识别的发票")});
+    EXPECT_EQ(reviewWindows(), names(1, 3));
+    EXPECT_EQ(review(3)->ScanImageFile, dm->TempPath + QStringLiteral("qvScanTempFile/qv0003.tif"));
+    EXPECT_FALSE(QImage(review(3)->ScanImageFile).isNull());
 }

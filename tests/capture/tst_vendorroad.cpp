@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
@@ -15,9 +16,11 @@
 #include "Unit_scan.h"
 #include "connection.h"
 #include "datamodule.h"
+#include "fakesheetscanner.h"
 #include "gbk.h"
 #include "imageview.h"
 #include "libraryfill.h"
+#include "scanrun.h"
 #include "scanwindows_fixture.h"
 #include "sheetcode.h"
 
@@ -79,6 +82,40 @@ public:
     }
 
     Tfrm_scan* window(const QString& name) const { return qobject_cast<Tfrm_scan*>(mw->childWindow(name)); }
+
+    // Type 2 through the feeder: twelve blank sheets, of which ten open and pages 11 and 12 wait.
+    // Their windows recognize nothing; the libraries' pages are filled from their records anyway.
+    void scanTwelveTypeTwoSheets() {
+        Tfrm_scan::setRecognizerHook([](Tfrm_scan&, scanrun::Recognizer) {});
+        scanloop::setSheetScanner(sheets);
+        sheets->sheets = 12;
+        dm->ScanType = QStringLiteral("2");
+        mw->AdfMode = 1;
+        pressScan();
+        ASSERT_EQ(reviewWindows(), names(1, 10));
+        for (int n : {11, 12})
+            ASSERT_EQ(scanrun::scanRunState().page(n)->state, scanrun::ScanRunState::PageState::Waiting) << n;
+        messages.clear();
+    }
+
+    // Every open review window is named after the page it shows: the number in its name is the
+    // number in its page image's name.
+    void expectEveryWindowNamedAfterItsPage() {
+        for (const QString& name : reviewWindows()) {
+            SCOPED_TRACE(name.toStdString());
+            Tfrm_scan* w = window(name);
+            ASSERT_TRUE(w);
+            EXPECT_EQ(QFileInfo(w->ScanImageFile).completeBaseName().right(4), name.right(4));
+            EXPECT_EQ(scanrun::scanRunState().page(name.right(4).toInt())->state,
+                      scanrun::ScanRunState::PageState::Open);
+        }
+    }
+
+    int storedCount() const {
+        return dm->ADOConnection1->scalar(QStringLiteral("SELECT COUNT(*) FROM dktemp")).toInt();
+    }
+
+    std::shared_ptr<FakeSheetScanner> sheets = std::make_shared<FakeSheetScanner>();
 };
 
 }  // namespace
@@ -98,7 +135,7 @@ TEST_F(VendorRoad, Aw500ReadsOneSheetPerPress) {
     }
 }
 
-TEST_F(VendorRoad, EpsonRunsNameTheirPagesByTheCounterAndAnEarlierPageIsStoredWithItsOwnImage) {
+TEST_F(VendorRoad, EpsonRunsNumberTheirPagesAndAnEarlierPageIsStoredWithItsOwnImage) {
     dm->ScanType = QStringLiteral("25");
     mw->AdfMode = 1;
     pressScan();
@@ -106,7 +143,7 @@ TEST_F(VendorRoad, EpsonRunsNameTheirPagesByTheCounterAndAnEarlierPageIsStoredWi
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(reviewWindows(), names(1, 4));
     EXPECT_EQ(mw->ScanSheetNo, 5);
-    EXPECT_EQ(mw->NextImageNo, 1);
+    EXPECT_EQ(mw->NextImageNo, 5);
     QStringList images;
     for (int n = 1; n <= 4; ++n) {
         expectSheet(review(n), (n - 1) % 2 + 1, false);
@@ -165,4 +202,68 @@ TEST_F(VendorRoad, BarcodeInvoiceShowsItsCipherNamesAndGoodsLines) {
         EXPECT_EQ(goods->index(row, 2).data().toString(), QStringLiteral("个"));
         EXPECT_EQ(goods->index(row, 3).data().toString(), QString::number(row + 1));
     }
+}
+
+TEST_F(VendorRoad, EpsonPagesAmongWaitingPagesKeepTheirOwnNumbersAndTheWaitingPagesStillOpen) {
+    scanTwelveTypeTwoSheets();
+
+    dm->ScanType = QStringLiteral("25");
+    pressScan();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    // The Epson pages take the numbers after the waiting ones, never theirs.
+    QStringList expected = names(1, 10) + names(13, 14);
+    EXPECT_EQ(reviewWindows(), expected);
+    expectSheet(review(13), 1, false);
+    expectSheet(review(14), 2, false);
+    EXPECT_EQ(mw->NextImageNo, 15);
+
+    // Both Epson pages are stored, each as its own invoice.
+    press(13, "RzBitBtn_ok");
+    press(14, "RzBitBtn_ok");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(storedCount(), 2);
+    for (int n : {1, 2}) {
+        const devices::SheetRecord s = sampleSheet(n);
+        EXPECT_EQ(
+            dm->ADOConnection1
+                ->scalar(QStringLiteral("SELECT COUNT(*) FROM dktemp WHERE fpdm = ? AND fphm = ?"), {s.code, s.number})
+                .toInt(),
+            1)
+            << n;
+    }
+    EXPECT_EQ(reviewWindows(), names(1, 10));
+
+    // Back on type 2, closing windows 1 to 3 opens the two waiting pages.
+    dm->ScanType = QStringLiteral("2");
+    for (int n : {1, 2, 3}) press(n, "RzBitBtn_close");
+    EXPECT_EQ(reviewWindows(), names(4, 12));
+    for (int n : {11, 12})
+        EXPECT_EQ(review(n)->ScanImageFile, dm->TempPath + QStringLiteral("qv%1.bmp").arg(n, 4, 10, QLatin1Char('0')));
+    EXPECT_EQ(scanrun::scanRunState().waitingCount(), 0);
+    expectEveryWindowNamedAfterItsPage();
+}
+
+TEST_F(VendorRoad, Aw500AndEpsonPagesWhileTypeTwoPagesWaitAreEachNamedAfterTheirOwnPage) {
+    scanTwelveTypeTwoSheets();
+
+    dm->ScanType = QStringLiteral("24");
+    pressScan();
+    dm->ScanType = QStringLiteral("25");
+    pressScan();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(reviewWindows(), names(1, 10) + names(13, 15));
+    expectSheet(review(13), 1, true);
+    expectSheet(review(14), 1, false);
+    expectSheet(review(15), 2, false);
+    expectEveryWindowNamedAfterItsPage();
+
+    // Closing library pages under their own types hands nothing on; the waiting pages wait on.
+    for (int n : {13, 14}) press(n, "RzBitBtn_close");
+    EXPECT_EQ(scanrun::scanRunState().waitingCount(), 2);
+
+    // Under type 2, once fewer than ten windows are open, each close opens a waiting page.
+    dm->ScanType = QStringLiteral("2");
+    for (int n : {15, 1, 2}) press(n, "RzBitBtn_close");
+    EXPECT_EQ(reviewWindows(), names(3, 12));
+    expectEveryWindowNamedAfterItsPage();
 }

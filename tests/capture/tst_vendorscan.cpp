@@ -270,44 +270,38 @@ TEST(LibraryFill, DateTakesTheYearRuleOfToday) {
 
 namespace {
 
-// The main window as the paths see it.
-class FakeHost : public vendorscan::VendorScanHost {
+// The main window as the paths see it: the windows it was asked to open, in order.
+class FakeHost : public scanloop::ScanHost {
 public:
     struct Window {
         QString imagePath;
-        QString name = QStringLiteral("frm_scan");
+        QString name;
         std::optional<RecognizedPage> page;
     };
     int next = 1;
     int sheetNo = 1;
     QString progress;
     QList<Window> windows;
-    QStringList otherWindows;  // names held by windows of other scanner types
     std::function<void(const RecognizedPage&)> onFill;
 
     int nextImageNo() const override { return next; }
     void setNextImageNo(int imageNo) override { next = imageNo; }
-    int scanSheetNo() const override { return sheetNo; }
-    void setScanSheetNo(int n) override { sheetNo = n; }
-    void showProgress(const QString& text) override { progress = text; }
-    int createWindow(const QString& imagePath) override {
+    void setImageFile(const QString&) override {}
+    void openReviewWindow(int imageNo, const QString& imagePath, const scanloop::PageFill& fill) override {
         Window w;
         w.imagePath = imagePath;
+        w.name = scanrun::reviewWindowName(imageNo);
+        if (const auto* page = std::get_if<RecognizedPage>(&fill)) w.page = *page;
         windows.append(w);
-        return int(windows.size());
+        if (onFill && w.page) onFill(*w.page);
     }
-    bool windowNameTaken(const QString& name) const override {
-        if (otherWindows.contains(name)) return true;
-        for (const Window& w : windows)
-            if (w.name == name) return true;
-        return false;
-    }
-    void nameWindow(int window, const QString& name) override { windows[window - 1].name = name; }
-    void fillWindow(int window, const RecognizedPage& page) override {
-        windows[window - 1].page = page;
-        if (onFill) onFill(page);
-    }
+    void showProgress(const QString& text) override { progress = text; }
+    void setToolPanelEnabled(bool) override {}
+    void notifyActiveWindow() override {}
+    void raiseActiveWindow() override {}
     void serveEvents() override {}
+    int scanSheetNo() const override { return sheetNo; }
+    void setScanSheetNo(int n) override { sheetNo = n; }
     QStringList names() const {
         QStringList list;
         for (const Window& w : windows) list << w.name;
@@ -374,7 +368,7 @@ protected:
     // One press; returns how it ended: "" completed, "silent", or the exception's text.
     QString pressAw500() {
         try {
-            vendorscan::runAw500(host, device, settings);
+            vendorscan::runAw500(host, state, device, settings);
         } catch (const SilentAbort&) {
             return QStringLiteral("silent");
         } catch (const std::exception& e) {
@@ -386,6 +380,7 @@ protected:
     TestProgramFolder folder;
     ScriptedMessageService messages;
     FakeHost host;
+    scanrun::ScanRunState state;
     FakeAw500 device;
     vendorscan::VendorSettings settings;
 };
@@ -534,7 +529,7 @@ protected:
     // One press; "" when it completed, "silent" for a silent stop, else the exception's text.
     QString pressEpson() {
         try {
-            vendorscan::runEpson(host, epson, settings);
+            vendorscan::runEpson(host, state, epson, settings);
         } catch (const SilentAbort&) {
             return QStringLiteral("silent");
         } catch (const std::exception& e) {
@@ -547,17 +542,21 @@ protected:
 
 }  // namespace
 
-TEST_F(EpsonPathTest, TwoRunsOfTwoPagesNameTheirWindowsByThePageCounterAndKeepTheirImages) {
+TEST_F(EpsonPathTest, TwoRunsOfTwoPagesTakeImageNumbersAndKeepTheirImages) {
     host.next = 40;
     EXPECT_EQ(pressEpson(), QString());
     EXPECT_EQ(pressEpson(), QString());
-    EXPECT_EQ(host.names(), (QStringList{QStringLiteral("frm_scan0001"), QStringLiteral("frm_scan0002"),
-                                         QStringLiteral("frm_scan0003"), QStringLiteral("frm_scan0004")}));
+    // The run's one numbering names the windows, as for every other scanner.
+    EXPECT_EQ(host.names(), (QStringList{QStringLiteral("frm_scan0040"), QStringLiteral("frm_scan0041"),
+                                         QStringLiteral("frm_scan0042"), QStringLiteral("frm_scan0043")}));
+    EXPECT_EQ(host.next, 44);
+    // The page counter still counts the sheets for the status bar.
     EXPECT_EQ(host.sheetNo, 5);
-    EXPECT_EQ(host.next, 40);
     EXPECT_EQ(host.progress, QStringLiteral("正在扫描第5张..."));
     QStringList images;
     for (const FakeHost::Window& w : host.windows) images << w.imagePath;
+    // The library names its files from the first page's image number.
+    EXPECT_EQ(QFileInfo(images.first()).fileName(), QStringLiteral("qv0040.bmp"));
     images.removeDuplicates();
     EXPECT_EQ(images.size(), 4);
     EXPECT_EQ(epson.recognized, images);
@@ -570,18 +569,15 @@ TEST_F(EpsonPathTest, TwoRunsOfTwoPagesNameTheirWindowsByThePageCounterAndKeepTh
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-TEST_F(EpsonPathTest, ACounterStartingAgainDoesNotOverwriteEarlierPages) {
+TEST_F(EpsonPathTest, ANumberingStartingAgainDoesNotOverwriteEarlierPages) {
     EXPECT_EQ(pressEpson(), QString());
-    // A new sign-in starts the counter again while the pages of the first run are still in the folder.
-    host.sheetNo = 1;
-    host.otherWindows = host.names();
+    // A new sign-in starts the numbering again while the pages of the first run are still in the folder.
+    host.next = 1;
     EXPECT_EQ(pressEpson(), QString());
     QStringList images;
     for (const FakeHost::Window& w : host.windows) images << w.imagePath;
     images.removeDuplicates();
     EXPECT_EQ(images.size(), 4);
-    // Names held by open windows are passed over.
-    EXPECT_EQ(host.names().mid(2), (QStringList{QStringLiteral("frm_scan0003"), QStringLiteral("frm_scan0004")}));
 }
 
 TEST_F(EpsonPathTest, ScanResults) {
@@ -632,13 +628,16 @@ TEST_F(EpsonPathTest, ParametersFollowPresetAndScanMode) {
 }
 
 TEST_F(EpsonPathTest, PageFailuresStayOnTheirSideOfTheCallback) {
-    // The recognizer lacks its entry: told once, the page's window stays empty, later pages are
-    // refused, and the run stops without a second message.
+    // The recognizer lacks its entry: told once, the page keeps its number and its window shows the
+    // image with empty fields, later pages are refused, and the run stops without a second message.
     epson.recognizer = devices::LoadResult::EntryMissing;
     EXPECT_EQ(pressEpson(), QStringLiteral("silent"));
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("加载识别函数出错!")});
     EXPECT_EQ(epson.answers, (QList<int32_t>{1, 1}));
-    EXPECT_EQ(host.names(), QStringList{QStringLiteral("frm_scan")});
+    EXPECT_EQ(host.names(), QStringList{QStringLiteral("frm_scan0001")});
+    ASSERT_TRUE(host.windows[0].page);
+    EXPECT_TRUE(host.windows[0].page->code.isEmpty());
+    EXPECT_EQ(host.next, 2);
     EXPECT_EQ(host.sheetNo, 1);
 
     // An error while a page is filled is reported once the scan call has returned.

@@ -4,6 +4,7 @@
 
 #include "gbk.h"
 #include "mscanrules.h"
+#include "scannertypes.h"
 
 using namespace devices;
 
@@ -25,9 +26,12 @@ QByteArray textAt(const void* block, size_t offset) {
     return QByteArray(static_cast<const char*>(block) + offset);
 }
 
+// The settings of a scanner type's run: what differs by type comes from its row of the table.
 ScanSettings settings(const QString& type, const QString& preset, int model = 216) {
+    const scannertypes::ScannerType& row = scannertypes::traitsOf(type);
     ScanSettings s;
-    s.scanType = type;
+    s.unclearThreshold = row.unclearThreshold;
+    s.areaByScanMode = row.areaByScanMode;
     s.scanPara = preset;
     s.brightness = -7;
     s.contrast = 33;
@@ -207,64 +211,15 @@ TEST(MScanRules, ResultCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(classifyScanResult(c.code), c.kind);
-        EXPECT_EQ(scanResultText(QStringLiteral("0"), c.code), QString::fromUtf8(c.mscanText));
-        for (const char* type : {"1", "2", "3", "4"})
-            EXPECT_EQ(scanResultText(QString::fromLatin1(type), c.code), QString::fromUtf8(c.v3Text));
+        EXPECT_EQ(scanResultText(true, c.code), QString::fromUtf8(c.mscanText));
+        EXPECT_EQ(scanResultText(false, c.code), QString::fromUtf8(c.v3Text));
     }
 }
 
-TEST(MScanRules, ModelsOfEachType) {
-    EXPECT_TRUE(modelAccepted(QStringLiteral("0"), 193));
-    EXPECT_FALSE(modelAccepted(QStringLiteral("0"), 216));
-    for (int m : {212, 24698, 267583241}) EXPECT_TRUE(modelAccepted(QStringLiteral("1"), m)) << m;
-    for (int m : {216, 14, 40, 59, 267583251, 267583249}) EXPECT_TRUE(modelAccepted(QStringLiteral("2"), m)) << m;
-    for (int m : {7, 60, 24699, 267583240, 267583248}) EXPECT_TRUE(modelAccepted(QStringLiteral("3"), m)) << m;
-    for (int m : {50, 40, 234, 61, 267583250}) EXPECT_TRUE(modelAccepted(QStringLiteral("4"), m)) << m;
-    EXPECT_FALSE(modelAccepted(QStringLiteral("3"), 216));
-    EXPECT_FALSE(modelAccepted(QStringLiteral("5"), 216));
-
+TEST(MScanRules, ModelsReadByTheDll1RecognizerAndInitFailureTexts) {
     for (int m : {267583241, 267583251, 267583249, 267583240, 267583248, 267583250})
         EXPECT_TRUE(recognizedWithDll1(m)) << m;
     for (int m : {193, 212, 216, 7, 50, 40}) EXPECT_FALSE(recognizedWithDll1(m)) << m;
-}
-
-TEST(MScanRules, WrongModelMessages) {
-    struct Case {
-        const char* type;
-        int model;
-        const char* caption;  // nullptr: no message
-        const char* text;
-    };
-    const Case cases[] = {
-        {"0", 234, "提示", "扫描仪型号不对，此型号为III型"},
-        {"0", 216, "提示", "扫描仪型号不对，此型号为II型"},
-        {"0", 7, "提示", "扫描仪型号不对，此型号为II A型"},
-        {"0", 193, nullptr, nullptr},  // accepted
-        {"1", 234, "提示", "扫描仪型号不对，此型号为III型"},
-        {"1", 193, "提示", "扫描仪型号不对，此型号为I型"},
-        {"1", 7, "泓岱系统", "扫描仪型号不对，此型号为II A型"},
-        {"2", 193, "提示", "扫描仪型号不对，此型号为I型"},
-        {"2", 7, "提示", "扫描仪型号不对，此型号为IIA型"},
-        {"2", 100, nullptr, nullptr},
-        {"3", 216, "提示", "扫描仪型号不对，此型号为II型"},
-        {"3", 234, "提示", "扫描仪型号不对，此型号为III型"},
-        {"4", 193, "提示", "扫描仪型号不对，此型号为I型"},
-        {"4", 216, "提示", "扫描仪型号不对，此型号为II型"},
-        {"4", 7, nullptr, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("type %1 model %2").arg(c.type).arg(c.model).toStdString());
-        const auto message = wrongModelMessage(QString::fromLatin1(c.type), c.model);
-        if (!c.caption) {
-            EXPECT_FALSE(message.has_value());
-            continue;
-        }
-        ASSERT_TRUE(message.has_value());
-        EXPECT_EQ(message->caption, QString::fromUtf8(c.caption));
-        EXPECT_EQ(message->text, QString::fromUtf8(c.text));
-    }
-    EXPECT_EQ(initFailureMessage(QStringLiteral("0")).text,
-              QStringLiteral("扫描仪初始化失败，请退出，请查看线路是否正常"));
-    EXPECT_EQ(initFailureMessage(QStringLiteral("3")).text,
-              QStringLiteral("扫描仪初始化失败，请退出，查看线路是否正常"));
+    EXPECT_EQ(initFailureMessage(true).text, QStringLiteral("扫描仪初始化失败，请退出，请查看线路是否正常"));
+    EXPECT_EQ(initFailureMessage(false).text, QStringLiteral("扫描仪初始化失败，请退出，查看线路是否正常"));
 }

@@ -50,7 +50,7 @@ protected:
 
     TMScanV3Params v3Block(int imageNo) {
         ScanSettings s;
-        s.scanType = QStringLiteral("2");
+        s.areaByScanMode = true;  // type "2"
         s.scanPara = QStringLiteral("1");
         s.modelCode = 216;
         TMScanV3Params block;
@@ -209,7 +209,7 @@ TEST_F(StandIn, SaneTestBackendFeedsItsTenSheets) {
         ASSERT_TRUE(lib.load(mscanV3LibraryPath(folder())));
         ASSERT_EQ(lib.InitializeScanner(), 216);
         ScanSettings s;
-        s.scanType = QStringLiteral("2");
+        s.areaByScanMode = true;  // type "2"
         s.scanPara = QStringLiteral("1");
         s.modelCode = 216;
         s.adfMode = 1;

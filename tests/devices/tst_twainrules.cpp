@@ -1,11 +1,25 @@
 // The rules of the Zuvudur and TWAIN types that need no device: the reactions to the Zuvudur
 // library's results, its init values, which source each type takes and what is set before an
-// acquisition.
+// acquisition, from the type's row of the scanner-type table.
 #include <gtest/gtest.h>
 
+#include "scannertypes.h"
 #include "twainrules.h"
 
 using namespace devices;
+
+namespace {
+
+bool sourceOfType(int type, int adf, const QString& name) {
+    return scannertypes::sourceMatches(scannertypes::traitsOf(type), adf == 1, name);
+}
+
+AcquireSettings settingsOfType(int type, int adf, int bian, const PresetValues& preset) {
+    const scannertypes::TwainMode& mode = scannertypes::twainMode(scannertypes::traitsOf(type), adf);
+    return twainSettings(mode.blackWhite, bian == 1 ? mode.frameBordered : mode.frameBorderless, adf, preset);
+}
+
+}  // namespace
 
 TEST(ZuvudurResults, EachResultHasItsReactionInBothModes) {
     struct Row {
@@ -101,25 +115,27 @@ TEST(TwainSources, ProductNamesByTypeWithTheTwoPrefixTypes) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(row.type).arg(QString::fromUtf8(row.name)).toStdString());
-        EXPECT_EQ(twainSourceMatches(row.type, row.adf, QString::fromUtf8(row.name)), row.matches);
+        EXPECT_EQ(sourceOfType(row.type, row.adf, QString::fromUtf8(row.name)), row.matches);
     }
 }
 
 TEST(TwainSources, TheLastMatchInListOrderStaysSelected) {
-    const auto fb2100 = [](const QString& n) { return twainSourceMatches(14, 0, n); };
+    const auto fb2100 = [](const QString& n) { return sourceOfType(14, 0, n); };
     EXPECT_EQ(lastMatch({QStringLiteral("FB2100"), QStringLiteral("FB2000, FB2100")}, fb2100), 1);
     EXPECT_EQ(lastMatch({QStringLiteral("FB2000, FB2100"), QStringLiteral("Other"), QStringLiteral("FB2100")}, fb2100),
               2);
     EXPECT_EQ(lastMatch({QStringLiteral("Other")}, fb2100), std::nullopt);
     // A second source of the same model: the later one.
-    const auto av710 = [](const QString& n) { return twainSourceMatches(22, 1, n); };
+    const auto av710 = [](const QString& n) { return sourceOfType(22, 1, n); };
     EXPECT_EQ(lastMatch({QStringLiteral("AV710"), QStringLiteral("D800"), QStringLiteral("AV710")}, av710), 2);
 
-    const QStringList& single = zuvudurSourceNames(false);
-    const QStringList& feeder = zuvudurSourceNames(true);
-    EXPECT_TRUE(single.contains(QStringLiteral("方正扫描仪Z500 (税务专用)")));
-    EXPECT_FALSE(single.contains(QStringLiteral("方正扫描仪 Z580")));
-    EXPECT_TRUE(feeder.contains(QStringLiteral("方正扫描仪 Z580 税务专用")));
+    // The Zuvudur types look for their single-sheet or feeder models.
+    for (int type : {5, 6, 8}) {
+        EXPECT_TRUE(sourceOfType(type, 0, QStringLiteral("方正扫描仪Z500 (税务专用)"))) << type;
+        EXPECT_FALSE(sourceOfType(type, 0, QStringLiteral("方正扫描仪 Z580"))) << type;
+        EXPECT_TRUE(sourceOfType(type, 1, QStringLiteral("方正扫描仪 Z580 税务专用"))) << type;
+        EXPECT_FALSE(sourceOfType(type, 1, QStringLiteral("方正扫描仪 Z510"))) << type;
+    }
 }
 
 TEST(TwainSettings, CapabilitiesFrameAndPresetsByType) {
@@ -147,7 +163,7 @@ TEST(TwainSettings, CapabilitiesFrameAndPresetsByType) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.type);
         const AcquireSettings s =
-            twainSettings(row.type, row.adf, row.bian, presetValues(QStringLiteral("1"), 9, 9, 9));
+            settingsOfType(row.type, row.adf, row.bian, presetValues(QStringLiteral("1"), 9, 9, 9));
         EXPECT_EQ(s.pixelType, row.pixel);
         EXPECT_EQ(s.frameInches, row.frame);
         EXPECT_EQ(s.feeder, row.adf == 1);
@@ -164,4 +180,36 @@ TEST(TwainSettings, CapabilitiesFrameAndPresetsByType) {
     EXPECT_EQ(custom.brightness, -40);
     EXPECT_EQ(custom.threshold, 99);
     EXPECT_EQ(custom.contrast, 250);
+}
+
+TEST(TwainPages, GroupAndTurnsByTypeAndMode) {
+    using scannertypes::TwainGroup;
+    struct Row {
+        int type;
+        int adf;
+        TwainGroup group;
+        bool rotate;
+        bool invert;
+    };
+    const Row rows[] = {
+        {9, 1, TwainGroup::Picture, false, false},
+        {7, 1, TwainGroup::Feeder, true, false},
+        {7, 0, TwainGroup::Feeder, true, false},
+        {11, 1, TwainGroup::Flatbed, false, false},
+        {19, 0, TwainGroup::Flatbed, true, false},
+        {12, 0, TwainGroup::Feeder, true, false},
+        {20, 0, TwainGroup::Flatbed, false, false},
+        {20, 1, TwainGroup::Feeder, true, false},
+        {23, 0, TwainGroup::Flatbed, false, true},
+        {23, 1, TwainGroup::Feeder, true, true},
+        // A page reaching the handler under another type is recognized as a picture.
+        {5, 1, TwainGroup::Picture, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(QStringLiteral("type %1 adf %2").arg(row.type).arg(row.adf).toStdString());
+        const scannertypes::TwainMode& mode = scannertypes::twainMode(scannertypes::traitsOf(row.type), row.adf);
+        EXPECT_EQ(mode.group, row.group);
+        EXPECT_EQ(mode.rotate, row.rotate);
+        EXPECT_EQ(mode.invert, row.invert);
+    }
 }

@@ -225,4 +225,66 @@ TEST(ScannerTypes, ImageNumbersHaveFourDigitsAndKeepAllOfThemPastNineThousandNin
     EXPECT_EQ(waitingPageName(QStringLiteral("9"), 10000), QStringLiteral("10000"));
 }
 
+TEST(ScannerTypes, TheMScanTypesTakeTheirModelsAndNameSomeWrongOnes) {
+    const QList<QList<int>> accepted = {
+        {193},
+        {212, 24698, 267583241},
+        {216, 14, 40, 59, 267583251, 267583249},
+        {7, 60, 24699, 267583240, 267583248},
+        {50, 40, 234, 61, 267583250},
+    };
+    for (int code = 0; code <= 4; ++code) {
+        SCOPED_TRACE(code);
+        for (int model : accepted[code]) EXPECT_TRUE(takesModel(traitsOf(code), model)) << model;
+    }
+    EXPECT_FALSE(takesModel(traitsOf(0), 216));
+    EXPECT_FALSE(takesModel(traitsOf(3), 216));
+    EXPECT_FALSE(takesModel(traitsOf(5), 216));
+
+    struct Case {
+        int type;
+        int model;
+        const char* caption;  // nullptr: no message
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 234, "提示", "扫描仪型号不对，此型号为III型"},
+        {0, 216, "提示", "扫描仪型号不对，此型号为II型"},
+        {0, 7, "提示", "扫描仪型号不对，此型号为II A型"},
+        {0, 193, nullptr, nullptr},  // taken
+        {1, 234, "提示", "扫描仪型号不对，此型号为III型"},
+        {1, 193, "提示", "扫描仪型号不对，此型号为I型"},
+        {1, 7, "泓岱系统", "扫描仪型号不对，此型号为II A型"},
+        {1, 216, nullptr, nullptr},
+        {2, 193, "提示", "扫描仪型号不对，此型号为I型"},
+        {2, 7, "提示", "扫描仪型号不对，此型号为IIA型"},
+        {2, 234, "提示", "扫描仪型号不对，此型号为III型"},
+        {2, 100, nullptr, nullptr},
+        {3, 216, "提示", "扫描仪型号不对，此型号为II型"},
+        {3, 234, "提示", "扫描仪型号不对，此型号为III型"},
+        {3, 193, "提示", "扫描仪型号不对，此型号为I型"},
+        {4, 193, "提示", "扫描仪型号不对，此型号为I型"},
+        {4, 216, "提示", "扫描仪型号不对，此型号为II型"},
+        {4, 7, nullptr, nullptr},
+        {4, 234, nullptr, nullptr},  // taken
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("type %1 model %2").arg(c.type).arg(c.model).toStdString());
+        const std::optional<ModelMessage> message = wrongModelMessage(traitsOf(c.type), c.model);
+        if (!c.caption) {
+            EXPECT_FALSE(message.has_value());
+            continue;
+        }
+        ASSERT_TRUE(message.has_value());
+        EXPECT_EQ(message->caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(message->text, QString::fromUtf8(c.text));
+    }
+    // The MScanV3 types' own parameters.
+    for (int code = 1; code <= 4; ++code) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(traitsOf(code).unclearThreshold, code == 4 ? 140 : 160);
+        EXPECT_EQ(traitsOf(code).areaByScanMode, code >= 2);
+    }
+}
+
 }  // namespace

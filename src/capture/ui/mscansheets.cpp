@@ -10,8 +10,10 @@
 namespace {
 
 devices::ScanSettings settingsOf(const QString& scanType, int adfMode, int modelCode) {
+    const scannertypes::ScannerType& type = scannertypes::traitsOf(scanType);
     devices::ScanSettings s;
-    s.scanType = scanType;
+    s.unclearThreshold = type.unclearThreshold;
+    s.areaByScanMode = type.areaByScanMode;
     s.adfMode = adfMode;
     s.modelCode = modelCode;
     if (DataModule1) {
@@ -24,9 +26,9 @@ devices::ScanSettings settingsOf(const QString& scanType, int adfMode, int model
     return s;
 }
 
-// Type "0" is MScan's; the other types this scanner serves are MScanV3's.
+// The MScan family's types are MScan's; the other types this scanner serves are MScanV3's.
 bool isMScanV3(const QString& scanType) {
-    return scannertypes::traitsOf(scanType).path != scannertypes::ScanPath::MScan;
+    return scannertypes::traitsOf(scanType).family != scannertypes::Family::MScan;
 }
 
 ScanWindowHandle mainWindowHandle() {
@@ -64,7 +66,7 @@ bool MScanSheetScanner::begin(const QString& scanType, int adfMode) {
     m_adfMode = adfMode;
     const bool v3 = isMScanV3(scanType);
     if ((v3 && !m_mscanV3) || (!v3 && !m_mscan)) {
-        const devices::ScanMessage m = devices::initFailureMessage(scanType);
+        const devices::ScanMessage m = devices::initFailureMessage(!v3);
         msg::bare(m.caption, m.text);
         return false;
     }
@@ -74,12 +76,13 @@ bool MScanSheetScanner::begin(const QString& scanType, int adfMode) {
         m_modelCode = -1;
     }
     if (m_modelCode < 0) {
-        const devices::ScanMessage m = devices::initFailureMessage(scanType);
+        const devices::ScanMessage m = devices::initFailureMessage(!v3);
         msg::bare(m.caption, m.text);
         return false;
     }
-    if (!devices::modelAccepted(scanType, m_modelCode)) {
-        if (const auto m = devices::wrongModelMessage(scanType, m_modelCode)) msg::bare(m->caption, m->text);
+    const scannertypes::ScannerType& type = scannertypes::traitsOf(scanType);
+    if (!scannertypes::takesModel(type, m_modelCode)) {
+        if (const auto m = scannertypes::wrongModelMessage(type, m_modelCode)) msg::bare(m->caption, m->text);
         return false;
     }
     if (v3 && !devices::fillMScanV3Params(m_v3Block, settingsOf(scanType, adfMode, m_modelCode), QString())) {
@@ -118,7 +121,7 @@ scanloop::SheetScanner::Sheet MScanSheetScanner::scan(const QString& imagePath, 
                 } catch (...) {
                 }
             }
-            msg::bare(QStringLiteral("发票扫描"), devices::scanResultText(m_scanType, MSCAN_SCAN_FAILED));
+            msg::bare(QStringLiteral("发票扫描"), devices::scanResultText(!v3, MSCAN_SCAN_FAILED));
             return Sheet::Stopped;
         }
         switch (devices::classifyScanResult(result)) {
@@ -127,7 +130,7 @@ scanloop::SheetScanner::Sheet MScanSheetScanner::scan(const QString& imagePath, 
             case devices::ScanResultKind::EndOfPaper:
                 return Sheet::EndOfPaper;
             case devices::ScanResultKind::DeviceError:
-                msg::bare(QStringLiteral("发票扫描"), devices::scanResultText(m_scanType, result));
+                msg::bare(QStringLiteral("发票扫描"), devices::scanResultText(!v3, result));
                 return Sheet::Stopped;
             case devices::ScanResultKind::Unknown:
                 // Outside the feeder an unknown answer ends the sheet quietly; the feeder asks again

@@ -17,7 +17,6 @@
 #include "scannertypes.h"
 #include "scanpaths.h"
 #include "silentabort.h"
-#include "vendorscanwindows.h"
 
 namespace scanwindows {
 
@@ -53,8 +52,8 @@ public:
     void setImageFile(const QString& imagePath) override {
         if (DataModule1) DataModule1->ImageFile = imagePath;
     }
-    void openReviewWindow(int imageNo, const QString& imagePath, scanrun::Recognizer recognizer) override {
-        scanwindows::openReviewWindow(imageNo, imagePath, recognizer);
+    void openReviewWindow(int imageNo, const QString& imagePath, const scanloop::PageFill& fill) override {
+        scanwindows::openReviewWindow(imageNo, imagePath, fill);
     }
     void showProgress(const QString& text) override { setStatusPanel(5, text); }
     void setToolPanelEnabled(bool enabled) override {
@@ -71,6 +70,10 @@ public:
     void hideScanPanel() override {
         if (!frm_mdi) return;
         if (auto* panel = frm_mdi->findChild<QWidget*>(QStringLiteral("Panel3"))) panel->hide();
+    }
+    int scanSheetNo() const override { return frm_mdi ? frm_mdi->ScanSheetNo : 1; }
+    void setScanSheetNo(int sheetNo) override {
+        if (frm_mdi) frm_mdi->ScanSheetNo = sheetNo;
     }
 };
 
@@ -127,13 +130,10 @@ void Sbtn_scanClick() {
     frm_mdi->ScanFormsActive = 1;
     MainWindowHost host;
     const std::shared_ptr<scanloop::SheetScanner> scanner = scanloop::sheetScanner();
-    // A SANE device serves one program part at a time: the scanner of the types "0" to "4" lets go
-    // of it before a run of the other families takes it.
-    if (scanner && scanpaths::serves(scannertypes::traitsOf(DataModule1->ScanType).path)) scanner->end();
     scanloop::run(host, run, scanner.get(), runSettings());
 }
 
-Tfrm_scan* openReviewWindow(int imageNo, const QString& imagePath, scanrun::Recognizer recognizer) {
+Tfrm_scan* openReviewWindow(int imageNo, const QString& imagePath, const scanloop::PageFill& fill) {
     scanrun::ScanRunState& run = scanrun::scanRunState();
     if (!frm_mdi || !DataModule1) {
         run.pageFailed(imageNo);
@@ -147,13 +147,23 @@ Tfrm_scan* openReviewWindow(int imageNo, const QString& imagePath, scanrun::Reco
         window = new Tfrm_scan;
         window->setObjectName(scanrun::reviewWindowName(imageNo));
         QMdiSubWindow* sub = frm_mdi->addChild(window);
-        run.pageOpened(imageNo, imagePath, recognizer);
+        const auto* recognizer = std::get_if<scanrun::Recognizer>(&fill);
+        run.pageOpened(imageNo, imagePath, recognizer ? *recognizer : scanrun::Recognizer::RecoScan);
         // Behind the other windows: the operator goes on with the page in front.
         if (previous && previous != sub) {
             area->setActiveSubWindow(previous);
             sub->lower();
         }
-        window->recognize(recognizer);
+        if (recognizer) {
+            window->recognize(*recognizer);
+        } else {
+            window->fill(std::get<capture::RecognizedPage>(fill));
+            if (!window->ScanImageFile.isEmpty()) window->displayImage(window->ScanImageFile);
+            // The library has read the page: nothing is left for a recognizer to do.
+            window->RecoRunDone = 1;
+            window->ImageShowCount = 1;
+            window->PageRecognized = 1;
+        }
         window->GoPosition();
     } catch (...) {
         // The page keeps its number and its image; a window that exists stays for the operator.
@@ -212,7 +222,6 @@ void SaveAllFrm_scan(const QString& windowName) {
 void attachToMainWindow() {
     if (!frm_mdi) return;
     if (!scanloop::sheetScanner()) scanloop::setSheetScanner(std::make_shared<MScanSheetScanner>());
-    vendorscanwindows::attachToScanRun();
     frm_mdi->setScanAction([] { Sbtn_scanClick(); });
     frm_mdi->setEndScanAction([] {
         if (DataModule1) scanloop::endScan(DataModule1->ScanType);

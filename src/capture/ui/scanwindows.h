@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "scanloop.h"
 #include "scanrun.h"
 
 class QWidget;
@@ -15,9 +16,10 @@ namespace scanwindows {
 // The scan button (Tfrm_mdi.Sbtn_scanClick): one scan run.
 void Sbtn_scanClick();
 
-// Creates, names, shows (behind the other review windows) and fills the window of a page. Errors
-// are swallowed; nullptr when no window could be made.
-Tfrm_scan* openReviewWindow(int imageNo, const QString& imagePath, scanrun::Recognizer recognizer);
+// Creates, names after its page, shows (behind the other review windows) and fills the window of a
+// page, by its recognizer or from the record its library read. Errors are swallowed; nullptr when
+// no window could be made.
+Tfrm_scan* openReviewWindow(int imageNo, const QString& imagePath, const scanloop::PageFill& fill);
 
 // A review window with that image number (text of its name's last four characters) closes.
 void NewFrm_scan(const QString& imageNumberText);
@@ -33,7 +35,8 @@ void notifyActiveWindow();
 
 // Tfrm_mdi.SelectFzSource: the Zuvudur library's source choice, owned by that window.
 void SelectFzSource(QWidget* owner);
-// The settings window's pre-scan through the default TWAIN source; its pages are not kept.
+// The settings window's pre-scan through the default TWAIN source; its pages are not kept. A
+// scanner library that still holds SANE lets go of it first.
 void preScan();
 
 // Attaches the scan button, the end of scanning at exit and the exit guard to the main window.
