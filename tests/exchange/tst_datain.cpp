@@ -60,7 +60,7 @@ protected:
         return dm->ADOConnection1->scalar(QStringLiteral("SELECT %1 FROM dktemp WHERE fphm = ?").arg(field), {number});
     }
     // What a field shows, without the date mask's slashes.
-    QString shownText(const char* name) { return control<QLineEdit>(name)->text().remove(u'/').trimmed(); }
+    QString fieldText(const char* name) { return control<QLineEdit>(name)->text().remove(u'/').trimmed(); }
     int stagedRows() { return dm->ADOConnection1->scalar(QStringLiteral("SELECT count(*) FROM dkdatain")).toInt(); }
 
     TestProgramFolder folder;
@@ -205,14 +205,14 @@ TEST_F(DataInTest, NothingStagedShowsNoInvoice) {
     control<QPushButton>("RzBitBtn_ok")->click();
     ASSERT_EQ(messages.last().text, QStringLiteral("当前行记录修改通过"));
     ASSERT_EQ(stagedRows(), 0);
-    for (const char* name : fields) EXPECT_EQ(shownText(name), QString()) << name;
+    for (const char* name : fields) EXPECT_EQ(fieldText(name), QString()) << name;
     EXPECT_FALSE(control<QGroupBox>("GroupBox2")->isEnabled());
     EXPECT_FALSE(control<QLabel>("Label9")->isVisible());
     delete window;
 
     window = nullptr;
     open();
-    for (const char* name : fields) EXPECT_EQ(shownText(name), QString()) << name;
+    for (const char* name : fields) EXPECT_EQ(fieldText(name), QString()) << name;
     EXPECT_FALSE(control<QGroupBox>("GroupBox2")->isEnabled());
 }
 
