@@ -55,3 +55,53 @@ e2e_stop() {
   wait "$pid" 2>/dev/null || true
   pid=
 }
+
+# wait_for <what> <command...>: up to 30 s for the command to succeed, else the test fails naming what.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 1 60); do
+    "$@" && return 0
+    sleep 0.5
+  done
+  echo "timed out waiting for $what" >&2
+  exit 1
+}
+logged() { [ "$(e2e_logged "$1")" = 1 ]; }
+shown() { xdotool search --onlyvisible --name -- "$1" >/dev/null 2>&1; }
+
+# Without a window manager nothing gives the main window the keyboard back when a dialog closes.
+activate_main() {
+  local main
+  main=$(xdotool search --onlyvisible --name '泓岱' | tail -n 1)
+  xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main" || true
+  sleep 0.5
+}
+
+# From the main window just signed in: the query window's export button, this month in the month
+# dialog, and the pending invoices as a plain ZIP package into the folder $1, typed into the folder
+# dialog. Returns once the export's log row is written and its message answered.
+e2e_export_month() {
+  # The tool panel takes the focus first: the query button is its third.
+  xdotool key Tab Tab space
+  sleep 1
+  # The query window's export button: "修改(&E)" and "导出(&E)" share their letter, so the second
+  # press reaches the export button and space presses it.
+  xdotool key ${QUERY_EXPORT_KEYS:-alt+e alt+e space}
+  wait_for "the month dialog" shown '导出月份选择'
+  xdotool key Return
+  sleep 1
+  activate_main
+  # The export window: its pending-invoices button, then the plain package in the format dialog.
+  xdotool key alt+o
+  wait_for "the format dialog" shown '选择格式'
+  xdotool key Right alt+o
+  wait_for "the folder dialog" shown '请选择一个目录'
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  wait_for "the export's log row" logged '导出文件%'
+  sleep 0.5
+  xdotool key Return
+}

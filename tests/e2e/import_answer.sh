@@ -21,27 +21,8 @@ done
 out="$work/out"
 mkdir "$out"
 
-wait_for() {  # wait_for <what> <command...>: up to 30 s for the command to succeed
-  local what=$1
-  shift
-  for _ in $(seq 1 60); do
-    "$@" && return 0
-    sleep 0.5
-  done
-  echo "timed out waiting for $what" >&2
-  exit 1
-}
-logged() { [ "$(e2e_logged "$1")" = 1 ]; }
-shown() { xdotool search --onlyvisible --name -- "$1" >/dev/null 2>&1; }
 staged() { [ "$(sqlite3 "$data" 'SELECT count(*) FROM dkdatain')" = "$1" ]; }
 
-# Without a window manager nothing gives the main window the keyboard back when a dialog closes.
-activate_main() {
-  local main
-  main=$(xdotool search --onlyvisible --name '泓岱' | tail -n 1)
-  xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main" || true
-  sleep 0.5
-}
 # A button of the tool panel at the main window's left edge, counted from 0: 40 pixels high below
 # the panel's margin, as open_query.sh finds the third.
 tool_button() {
@@ -55,25 +36,7 @@ e2e_start_and_sign_in
 sleep 1
 activate_main
 
-# The export, as export_month.sh makes it.
-xdotool key Tab Tab space
-sleep 1
-xdotool key ${QUERY_EXPORT_KEYS:-alt+e alt+e space}
-wait_for "the month dialog" shown '导出月份选择'
-xdotool key Return
-sleep 1
-activate_main
-xdotool key alt+o
-wait_for "the format dialog" shown '选择格式'
-xdotool key Right alt+o
-wait_for "the folder dialog" shown '请选择一个目录'
-sleep 0.5
-xdotool key ctrl+a
-xdotool type --delay 20 "$out"
-xdotool key Return
-wait_for "the export's log row" logged '导出文件%'
-sleep 0.5
-xdotool key Return
+e2e_export_month "$out"
 exported=$(ls "$out"/RZ00100${taxid}*.zip)
 
 # The authority's answer: the refused invoice fails again, the captured one passes.
