@@ -33,6 +33,15 @@ protected:
         return s;
     }
 
+    // Pages small enough for the test backend to hand over whole the moment they start. Its
+    // reader thread has then finished its page before a batch can end in the middle of it, where
+    // stopping that thread could catch it inside the allocator and hang the test process.
+    AcquireSettings smallFeeder() const {
+        AcquireSettings s = a4Feeder();
+        s.frameInches = QRectF(0, 0, 0.5, 0.5);
+        return s;
+    }
+
     SaneTestBackend backend;
 };
 
@@ -121,7 +130,7 @@ TEST_F(Sane, ADeviceErrorAtPageFourKeepsTheThreePagesBeforeIt) {
         SCOPED_TRACE(row.status);
         SaneAcquisition twain(backend.appPath());
         twain.selectDefaultSource();
-        twain.setSettings(a4Feeder());
+        twain.setSettings(smallFeeder());
         int pages = 0;
         const AcquireResult result = twain.acquire([&](const QImage&) {
             if (++pages == 3) {
@@ -141,7 +150,7 @@ TEST_F(Sane, ADeviceErrorAtPageFourKeepsTheThreePagesBeforeIt) {
 TEST_F(Sane, EndOfFeedReportedByReadEndsTheBatchCleanly) {
     SaneAcquisition twain(backend.appPath());
     twain.selectDefaultSource();
-    twain.setSettings(a4Feeder());
+    twain.setSettings(smallFeeder());
     int pages = 0;
     const AcquireResult result = twain.acquire([&](const QImage&) {
         if (++pages == 2) twain.setOption("read-return-value", "SANE_STATUS_NO_DOCS");
@@ -152,10 +161,9 @@ TEST_F(Sane, EndOfFeedReportedByReadEndsTheBatchCleanly) {
     twain.close();
 }
 
-// Disabled: SANE's test backend cancels its reader thread with pthread_cancel, which can catch that
-// thread inside malloc and leave the heap locked; the next cancel then waits for ever (seen once in
-// several runs, a hang in sane_test_cancel). Run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(Sane, DISABLED_RefusedPagesMissingDevicesAndForeignThreadsFailWithoutPages) {
+// Pages the program will not take end the batch as refused, with the pages before them kept. A
+// page too large is refused from the device's parameters, before it starts.
+TEST_F(Sane, RefusedPagesEndTheBatchWithThePagesBeforeThem) {
     {
         SaneAcquisition twain(backend.appPath());
         twain.selectDefaultSource();
@@ -172,7 +180,7 @@ TEST_F(Sane, DISABLED_RefusedPagesMissingDevicesAndForeignThreadsFailWithoutPage
         // A page that ends before its first byte.
         SaneAcquisition twain(backend.appPath());
         twain.selectDefaultSource();
-        twain.setSettings(a4Feeder());
+        twain.setSettings(smallFeeder());
         int pages = 0;
         const AcquireResult result = twain.acquire([&](const QImage&) {
             if (++pages == 1) twain.setOption("read-return-value", "SANE_STATUS_EOF");
@@ -184,21 +192,38 @@ TEST_F(Sane, DISABLED_RefusedPagesMissingDevicesAndForeignThreadsFailWithoutPage
         twain.close();
     }
     {
+        // The device goes on after a refused batch: the next batch takes the whole feeder.
         SaneAcquisition twain(backend.appPath());
-        ASSERT_FALSE(twain.sourceNames().isEmpty());
-        EXPECT_FALSE(twain.selectSource(-1));
-        // A device that is not there (or went away) cannot be opened.
-        backend.writeSyscfg("[Twain]\nDefault=test:7\n");
         twain.selectDefaultSource();
-        EXPECT_EQ(twain.acquire([](const QImage&) { return true; }).end, AcquireResult::End::OpenFailed);
-        // The session stays with the thread that opened it.
-        twain.selectSource(0);
-        AcquireResult elsewhere;
-        std::thread other([&] { elsewhere = twain.acquire([](const QImage&) { return true; }); });
-        other.join();
-        EXPECT_EQ(elsewhere.end, AcquireResult::End::OpenFailed);
+        twain.setSettings(a4Feeder());
+        twain.setMaxPageSide(1000);
+        EXPECT_EQ(twain.acquire([](const QImage&) { return true; }).end, AcquireResult::End::Refused);
+        twain.setMaxPageSide(SaneAcquisition::defaultMaxPageSide);
+        const AcquireResult again = twain.acquire([](const QImage&) { return true; });
+        EXPECT_EQ(again.end, AcquireResult::End::FeederEmpty);
+        EXPECT_EQ(again.pages, 10);
         twain.close();
     }
+}
+
+TEST_F(Sane, AMissingDeviceOrAForeignThreadOpensNothing) {
+    SaneAcquisition twain(backend.appPath());
+    ASSERT_FALSE(twain.sourceNames().isEmpty());
+    EXPECT_FALSE(twain.selectSource(-1));
+    // A device that is not there (or went away) cannot be opened.
+    backend.writeSyscfg("[Twain]\nDefault=test:7\n");
+    twain.selectDefaultSource();
+    EXPECT_EQ(twain.acquire([](const QImage&) { return true; }).end, AcquireResult::End::OpenFailed);
+    // The session stays with the thread that opened it.
+    twain.selectSource(0);
+    AcquireResult elsewhere;
+    std::thread other([&] { elsewhere = twain.acquire([](const QImage&) { return true; }); });
+    other.join();
+    EXPECT_EQ(elsewhere.end, AcquireResult::End::OpenFailed);
+    // Back on its own thread the device serves again.
+    const AcquireResult home = twain.acquire([](const QImage&) { return true; });
+    EXPECT_EQ(home.end, AcquireResult::End::FeederEmpty);
+    twain.close();
 }
 
 TEST_F(Sane, AHandlerThatThrowsLeavesTheDeviceClosedForTheNextBatch) {
