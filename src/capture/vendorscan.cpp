@@ -124,7 +124,9 @@ void runAw500(VendorScanHost& host, devices::Aw500Device& device, const VendorSe
         case devices::LoadResult::Loaded:
             break;
     }
-    if (device.FpGetVersion(FP_ACCESS_VALUE, FP_VERSION_ARGUMENT) != FP_LIBRARY_VERSION) {
+    const int32_t version = device.FpGetVersion(FP_ACCESS_VALUE, FP_VERSION_ARGUMENT);
+    if (version == FP_VERSION_CALL_FAILED) throw std::runtime_error("获取版本出错！");
+    if (version != FP_LIBRARY_VERSION) {
         msg::plain(QStringLiteral("版本号不正确!"));
         return;
     }
@@ -269,6 +271,7 @@ void RecoEpsonImage(VendorScanHost& host, devices::EpsonDevice& device, const Ve
     host.nameWindow(window, reviewName(sheetNo));
     const capture::LibraryFill fill = capture::fillFromEpson(record, text, cipher, settings.today);
     if (fill.goodsUnreadable) msg::plain(capture::goodsUnreadableText());
+    if (fill.goodsAppendFailed) msg::plain(QStringLiteral("识别出错！"));
     host.fillWindow(window, fill.page);
     host.serveEvents();
     host.setScanSheetNo(sheetNo + 1);

@@ -11,14 +11,23 @@
 class SaneTestBackend {
 public:
     SaneTestBackend() {
-        static QTemporaryDir config;
         static const bool configured = [] {
+            QTemporaryDir& config = configFolder();
             QFile conf(config.path() + QStringLiteral("/dll.conf"));
             const bool written = config.isValid() && conf.open(QIODevice::WriteOnly) && conf.write("test\n") > 0;
             qputenv("SANE_CONFIG_DIR", QFile::encodeName(config.path()));
             return written;
         }();
         m_ok = configured && m_dir.isValid();
+    }
+
+    // The test backend's own configuration (test.conf, e.g. "read-status-code SANE_STATUS_JAMMED")
+    // for every device initialised from now on in this process; empty text leaves its defaults.
+    void configureDevices(const QByteArray& text) const {
+        const QString path = configFolder().path() + QStringLiteral("/test.conf");
+        QFile::remove(path);
+        QFile conf(path);
+        if (!text.isEmpty() && conf.open(QIODevice::WriteOnly)) conf.write(text);
     }
 
     bool isValid() const { return m_ok; }
@@ -30,6 +39,11 @@ public:
     }
 
 private:
+    static QTemporaryDir& configFolder() {
+        static QTemporaryDir config;
+        return config;
+    }
+
     QTemporaryDir m_dir;
     bool m_ok = false;
 };
