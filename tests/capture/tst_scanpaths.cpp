@@ -624,8 +624,12 @@ TEST_F(ScanPaths, TheSaneTestFeederFillsTenWindowsAndAJamAtPageFourKeepsPagesOne
 
     state.reset();
     host = FakeHost(state);
+    // Pages small enough for the backend to hand over whole: the jam breaks off a page whose
+    // reader has finished, so stopping it cannot catch it inside the allocator.
+    backend.configureDevices("resolution_max 25.0\n");
     scanpaths::setDevices({qvscan, scanCtrl, std::make_shared<JammingSane>(backend.appPath(), 3)});
     press("12");
+    backend.configureDevices({});
     EXPECT_EQ(host.opened, range(1, 3));
     EXPECT_EQ(host.next, 4);
     ASSERT_EQ(messages.shown().size(), 1);

@@ -33,6 +33,7 @@ public:
         // The stand-ins scan from SANE's test device; its pages are small enough to be handed over
         // whole the moment they start.
         writeConfig("");
+        backend.configureDevices({});
         startScanWindows(Options{});
     }
 

@@ -22,12 +22,13 @@ public:
     }
 
     // The test backend's own configuration (test.conf, e.g. "read-status-code SANE_STATUS_JAMMED")
-    // for every device initialised from now on in this process; empty text leaves its defaults.
+    // for every device initialised from now on in this process; empty text: its defaults. The
+    // backend keeps a number it read until it reads another, so the defaults of those a test may
+    // change come first.
     void configureDevices(const QByteArray& text) const {
-        const QString path = configFolder().path() + QStringLiteral("/test.conf");
-        QFile::remove(path);
-        QFile conf(path);
-        if (!text.isEmpty() && conf.open(QIODevice::WriteOnly)) conf.write(text);
+        QFile conf(configFolder().path() + QStringLiteral("/test.conf"));
+        if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            conf.write("resolution_max 1200.0\nbr_x 80.0\nbr_y 100.0\n" + text);
     }
 
     bool isValid() const { return m_ok; }
