@@ -11,6 +11,7 @@
 #include "datamodule.h"
 #include "messageservice.h"
 #include "sanetestbackend.h"
+#include "scanpaths.h"
 #include "scanwindows_fixture.h"
 
 namespace {
@@ -38,6 +39,8 @@ public:
     }
 
     void TearDown() override {
+        // The libraries the run bound belong to this program folder.
+        scanpaths::setDevices({});
         backend.configureDevices({});
         ScanWindowsFixture::TearDown();
     }

@@ -192,6 +192,24 @@ TEST_F(Sane, RefusedPagesEndTheBatchWithThePagesBeforeThem) {
         twain.close();
     }
     {
+        // A device that does not know its page's length: the page is refused once it grows too
+        // long, and read to its end all the same.
+        backend.configureDevices("hand-scanner true\n");
+        SaneAcquisition twain(backend.appPath());
+        twain.selectDefaultSource();
+        AcquireSettings s = a4Feeder();
+        s.dpi = 200;
+        twain.setSettings(s);
+        twain.setMaxPageSide(1000);
+        int pages = 0;
+        const AcquireResult result = twain.acquire([&](const QImage&) { return ++pages, true; });
+        backend.configureDevices({});
+        EXPECT_EQ(result.end, AcquireResult::End::Refused);
+        EXPECT_EQ(pages, 0);
+        EXPECT_EQ(result.errorText, QStringLiteral("扫描图像过大，无法处理"));
+        twain.close();
+    }
+    {
         // The device goes on after a refused batch: the next batch takes the whole feeder.
         SaneAcquisition twain(backend.appPath());
         twain.selectDefaultSource();
