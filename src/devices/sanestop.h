@@ -8,12 +8,14 @@
 // How a SANE scan is ended, shared by the program's acquisition and the scanner stand-ins.
 //
 // Some backends (SANE's test backend among them) produce a page in a reader thread of their own
-// and stop it with an asynchronous thread cancel. A reader caught while it allocates (in the first
-// moments of its page, or freeing its buffer at the end) dies holding the allocator's lock, and
-// sane_cancel then waits for it for ever. So the program never stops a page it can still finish:
-// it refuses a page from its parameters before sane_start, and reads a page it refuses to its end.
-// Only where the device itself broke the page off (a jam, an I/O error, a page that ended before
-// its first byte) does a reader still run; it is given a moment to settle on its pipe first.
+// and stop it with an asynchronous thread cancel. A reader caught while it allocates (as its page
+// starts, or as it ends and frees its buffers) dies holding the allocator's lock, and sane_cancel
+// then waits for it for ever. So the program never stops a page it can still finish: it refuses a
+// page from its parameters before sane_start, and reads a page it refuses to its end. Only where
+// the device itself broke the page off (a jam, an I/O error, a page that ended before its first
+// byte) is the reader stopped; it is first given a moment to finish what it can on its own. A
+// reader still waiting to hand over a large page is stopped all the same: that race is the
+// backend's.
 namespace devices {
 
 // How far the page under way has come when the scan ends.
