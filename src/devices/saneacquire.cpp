@@ -273,7 +273,7 @@ int SaneAcquisition::readPage(QImage& page, QString& refusal) {
     // A page refused from here on is still read to its end: the device finishes it by itself.
     const auto refuse = [&](const QString& why, SANE_Status status) {
         refusal = why;
-        if (drainSanePage(handle) == SANE_STATUS_EOF) m_pageOpen = false;
+        if (drainSanePage(handle, [this] { idle(); }) == SANE_STATUS_EOF) m_pageOpen = false;
         return int(status);
     };
     SANE_Parameters p{};

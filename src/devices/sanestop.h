@@ -3,6 +3,7 @@
 #include <sane/sane.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 // How a SANE scan is ended, shared by the program's acquisition and the scanner stand-ins.
@@ -31,13 +32,15 @@ inline void stopSaneScan(SANE_Handle handle, SanePage page) {
 }
 
 // Reads what is left of the page under way and drops it, so that the backend finishes the page
-// by itself. The status that ended it: SANE_STATUS_EOF when it was read to its end.
-inline SANE_Status drainSanePage(SANE_Handle handle) {
+// by itself; between the reads, while the device still scans, whatever the caller serves. The
+// status that ended it: SANE_STATUS_EOF when it was read to its end.
+inline SANE_Status drainSanePage(SANE_Handle handle, const std::function<void()>& between = {}) {
     SANE_Byte buffer[64 * 1024];
     for (;;) {
         SANE_Int got = 0;
         const SANE_Status status = sane_read(handle, buffer, SANE_Int(sizeof buffer), &got);
         if (status != SANE_STATUS_GOOD) return status;
+        if (between) between();
     }
 }
 
