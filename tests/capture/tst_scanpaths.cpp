@@ -624,9 +624,10 @@ TEST_F(ScanPaths, TheSaneTestFeederFillsTenWindowsAndAJamAtPageFourKeepsPagesOne
 
     state.reset();
     host = FakeHost(state);
-    // Pages small enough for the backend to hand over whole: the jam breaks off a page whose
-    // reader has finished, so stopping it cannot catch it inside the allocator.
-    backend.configureDevices("resolution_max 25.0\n");
+    // Pages small enough for the backend to hand over whole, read back in small parts: neither the
+    // jam nor the last part of a page meets its reader thread still at work, where stopping it
+    // could catch it inside the allocator.
+    backend.configureDevices("resolution_max 25.0\nread-limit true\nread-limit-size 1024\n");
     scanpaths::setDevices({qvscan, scanCtrl, std::make_shared<JammingSane>(backend.appPath(), 3)});
     press("12");
     backend.configureDevices({});

@@ -31,8 +31,7 @@ public:
             QFile::remove(folder.file(relative));
             ASSERT_TRUE(QFile::copy(staged + relative, folder.file(relative))) << file;
         }
-        // The stand-ins scan from SANE's test device; its pages are small enough to be handed over
-        // whole the moment they start.
+        // The stand-ins scan from SANE's test device.
         writeConfig("");
         backend.configureDevices({});
         startScanWindows(Options{});
@@ -51,7 +50,15 @@ public:
         config.write("[Source]\nKind=sane\nDevice=test:0\n" + more);
     }
 
-    void jamTheDevice() const { backend.configureDevices("read-status-code SANE_STATUS_JAMMED\nbr_x 5.0\nbr_y 5.0\n"); }
+    // The test device stops its reader thread with an asynchronous cancel, which hangs the test
+    // process when it catches that thread inside the allocator. Its pages here are small enough for
+    // the reader to hand over whole and finish at once, and are read back in small parts, so that
+    // neither a jam nor the last part of a page meets a reader still at work.
+    static constexpr const char* smallPages = "br_x 5.0\nbr_y 5.0\nread-limit true\nread-limit-size 256\n";
+
+    void jamTheDevice() const {
+        backend.configureDevices(QByteArray(smallPages) + "read-status-code SANE_STATUS_JAMMED\n");
+    }
 
     SaneTestBackend backend;
 };
@@ -88,7 +95,7 @@ TEST_F(VendorFailures, AScanCtrlJamOnTheFirstSheetIsShownAsAScannerNotReady) {
     EXPECT_EQ(mw->NextImageNo, 1);
 
     // Once the jam is cleared the same press scans the stack until the feeder is empty.
-    backend.configureDevices("br_x 5.0\nbr_y 5.0\n");
+    backend.configureDevices(smallPages);
     messages.clear();
     pressScan();
     EXPECT_EQ(reviewWindows(), names(1, 10));
@@ -106,7 +113,7 @@ TEST_F(VendorFailures, AnAw500VersionCallThatFailsEndsTheRunWithItsError) {
 
     // A library that answers again is used again: the test device's blank page is scanned.
     writeConfig("[HongGuang]\nVersionCall=\n");
-    backend.configureDevices("br_x 5.0\nbr_y 5.0\n");
+    backend.configureDevices(smallPages);
     messages.clear();
     pressScan();
     EXPECT_EQ(messages.texts(), QStringList({QStringLiteral("无法识别的发票")}));

@@ -20,6 +20,7 @@ class Sane : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(backend.isValid());
+        backend.configureDevices({});
         backend.writeSyscfg(
             "[TwainSources]\nAV160=test:0\n方正扫描仪 Z580=nosuch:0\nFB2000, FB2100=test:1\n[Twain]\nDefault=test:0\n");
     }
@@ -33,10 +34,15 @@ protected:
         return s;
     }
 
-    // Pages small enough for the test backend to hand over whole the moment they start. Its
-    // reader thread has then finished its page before a batch can end in the middle of it, where
-    // stopping that thread could catch it inside the allocator and hang the test process.
+    void TearDown() override { backend.configureDevices({}); }
+
+    // The test backend stops its reader thread with an asynchronous cancel, which hangs the test
+    // process when it catches that thread inside the allocator: as it starts a page or exits after
+    // one. For the tests that end a batch inside a page: pages small enough for the reader to hand
+    // over whole and finish at once, read back in small parts, so that neither the device's break
+    // nor the last part of a page meets a reader still at work. Configure before the acquisition.
     AcquireSettings smallFeeder() const {
+        backend.configureDevices("read-limit true\nread-limit-size 1024\n");
         AcquireSettings s = a4Feeder();
         s.frameInches = QRectF(0, 0, 0.5, 0.5);
         return s;

@@ -28,7 +28,7 @@ public:
     void configureDevices(const QByteArray& text) const {
         QFile conf(configFolder().path() + QStringLiteral("/test.conf"));
         if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            conf.write("resolution_max 1200.0\nbr_x 80.0\nbr_y 100.0\nhand-scanner false\n" + text);
+            conf.write("resolution_max 1200.0\nbr_x 80.0\nbr_y 100.0\nhand-scanner false\nread-limit false\n" + text);
     }
 
     bool isValid() const { return m_ok; }
