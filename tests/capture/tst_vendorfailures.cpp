@@ -51,10 +51,10 @@ public:
     }
 
     // The test device stops its reader thread with an asynchronous cancel, which hangs the test
-    // process when it catches that thread inside the allocator. Its pages here are small enough for
-    // the reader to hand over whole and finish at once, and are read back in small parts, so that
-    // neither a jam nor the last part of a page meets a reader still at work.
-    static constexpr const char* smallPages = "br_x 5.0\nbr_y 5.0\nread-limit true\nread-limit-size 256\n";
+    // process when it catches that thread inside the allocator. A jam breaks off its first page:
+    // pages small enough for the reader to hand over whole and finish at once. Pages read to their
+    // end are of the device's usual size, which the reader cannot hand over before it is read.
+    static constexpr const char* smallPages = "br_x 5.0\nbr_y 5.0\n";
 
     void jamTheDevice() const {
         backend.configureDevices(QByteArray(smallPages) + "read-status-code SANE_STATUS_JAMMED\n");
@@ -95,7 +95,7 @@ TEST_F(VendorFailures, AScanCtrlJamOnTheFirstSheetIsShownAsAScannerNotReady) {
     EXPECT_EQ(mw->NextImageNo, 1);
 
     // Once the jam is cleared the same press scans the stack until the feeder is empty.
-    backend.configureDevices(smallPages);
+    backend.configureDevices({});
     messages.clear();
     pressScan();
     EXPECT_EQ(reviewWindows(), names(1, 10));
@@ -113,7 +113,7 @@ TEST_F(VendorFailures, AnAw500VersionCallThatFailsEndsTheRunWithItsError) {
 
     // A library that answers again is used again: the test device's blank page is scanned.
     writeConfig("[HongGuang]\nVersionCall=\n");
-    backend.configureDevices(smallPages);
+    backend.configureDevices({});
     messages.clear();
     pressScan();
     EXPECT_EQ(messages.texts(), QStringList({QStringLiteral("无法识别的发票")}));

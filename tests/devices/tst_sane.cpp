@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -39,10 +40,12 @@ protected:
     // The test backend stops its reader thread with an asynchronous cancel, which hangs the test
     // process when it catches that thread inside the allocator: as it starts a page or exits after
     // one. For the tests that end a batch inside a page: pages small enough for the reader to hand
-    // over whole and finish at once, read back in small parts, so that neither the device's break
-    // nor the last part of a page meets a reader still at work. Configure before the acquisition.
-    AcquireSettings smallFeeder() const {
+    // over whole and finish at once, read back in small parts with a pause between them, so that
+    // neither the device's break nor the last part of a page meets a reader still at work.
+    // Configures the device before the acquisition starts.
+    AcquireSettings smallFeeder(SaneAcquisition& twain) const {
         backend.configureDevices("read-limit true\nread-limit-size 1024\n");
+        twain.setIdle([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
         AcquireSettings s = a4Feeder();
         s.frameInches = QRectF(0, 0, 0.5, 0.5);
         return s;
@@ -136,7 +139,7 @@ TEST_F(Sane, ADeviceErrorAtPageFourKeepsTheThreePagesBeforeIt) {
         SCOPED_TRACE(row.status);
         SaneAcquisition twain(backend.appPath());
         twain.selectDefaultSource();
-        twain.setSettings(smallFeeder());
+        twain.setSettings(smallFeeder(twain));
         int pages = 0;
         const AcquireResult result = twain.acquire([&](const QImage&) {
             if (++pages == 3) {
@@ -156,7 +159,7 @@ TEST_F(Sane, ADeviceErrorAtPageFourKeepsTheThreePagesBeforeIt) {
 TEST_F(Sane, EndOfFeedReportedByReadEndsTheBatchCleanly) {
     SaneAcquisition twain(backend.appPath());
     twain.selectDefaultSource();
-    twain.setSettings(smallFeeder());
+    twain.setSettings(smallFeeder(twain));
     int pages = 0;
     const AcquireResult result = twain.acquire([&](const QImage&) {
         if (++pages == 2) twain.setOption("read-return-value", "SANE_STATUS_NO_DOCS");
@@ -186,7 +189,7 @@ TEST_F(Sane, RefusedPagesEndTheBatchWithThePagesBeforeThem) {
         // A page that ends before its first byte.
         SaneAcquisition twain(backend.appPath());
         twain.selectDefaultSource();
-        twain.setSettings(smallFeeder());
+        twain.setSettings(smallFeeder(twain));
         int pages = 0;
         const AcquireResult result = twain.acquire([&](const QImage&) {
             if (++pages == 1) twain.setOption("read-return-value", "SANE_STATUS_EOF");
