@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gbk.h"
 #include "money.h"
 #include "recognition.h"
 #include "reviewrules.h"
@@ -89,6 +90,15 @@ bool isBarcodeKind(int32_t kind) {
     return kind == 1 || kind == 2;
 }
 
+bool fitsGoodsGrid(const RecognizedGoodsLine& line) {
+    // The grid's text fields are as wide as the goods table's columns, counted in GBK bytes; a
+    // text without a GBK form cannot be kept at all.
+    const auto fits = [](const QString& text, int width) {
+        return gbk::canEncode(text) && gbk::byteLength(text) <= width;
+    };
+    return fits(line.name, 128) && fits(line.unit, 32) && fits(line.quantity, 24);
+}
+
 QString goodsUnreadableText() {
     return QStringLiteral("明细数据识别有误！请重试或者调整发票放置位置。");
 }
@@ -130,10 +140,18 @@ LibraryFill fillFromEpson(const THZTaxRecoRecord& record, const TFpTextRecord& t
     RecognizedPage& page = fill.page;
     if (isBarcodeKind(record.barcodeKind)) {
         fillNames(page, text, recordText(cipher, sizeof cipher));
-        if (const std::optional<int> count = goodsCount(text))
-            page.goods = goodsLines(text, *count);
-        else
+        if (const std::optional<int> count = goodsCount(text)) {
+            for (const RecognizedGoodsLine& line : goodsLines(text, *count)) {
+                // The grid takes the rows before one it cannot hold, and no more.
+                if (!fitsGoodsGrid(line)) {
+                    fill.goodsAppendFailed = true;
+                    break;
+                }
+                page.goods.append(line);
+            }
+        } else {
             fill.goodsUnreadable = true;
+        }
     } else {
         // The same cut as every printed cipher, also for the 109 to 112 characters the field holds.
         page.cipherLines = cutCipher(recordText(record.cipher, sizeof record.cipher));

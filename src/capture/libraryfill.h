@@ -27,6 +27,9 @@ std::optional<int> goodsCount(const TFpTextRecord& text);
 // The goods lines 1 to count (at most eight; none for a count below one).
 QVector<RecognizedGoodsLine> goodsLines(const TFpTextRecord& text, int count);
 
+// Whether the goods grid can hold the line: its name, unit and quantity within their fields' widths.
+bool fitsGoodsGrid(const RecognizedGoodsLine& line);
+
 // The barcode cipher's symbols as letters: + A, - B, * C, / D, < E, > F; everything else as it is.
 QString CipherToHex(const QString& text);
 
@@ -45,6 +48,9 @@ struct LibraryFill {
     // Epson: the goods count is not a whole number; the page has no goods lines and the operator
     // is told so.
     bool goodsUnreadable = false;
+    // Epson: a goods line the grid cannot hold; the page has the lines before it, and the operator
+    // is told so.
+    bool goodsAppendFailed = false;
 };
 
 LibraryFill fillFromAw500(const TFpHeadRecord& head, const TFpTextRecord& text, int32_t kind, const QDate& today);

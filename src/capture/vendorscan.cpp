@@ -159,7 +159,9 @@ void runAw500(scanloop::ScanHost& host, scanrun::ScanRunState& state, devices::A
         case devices::LoadResult::Loaded:
             break;
     }
-    if (device.FpGetVersion(FP_ACCESS_VALUE, FP_VERSION_ARGUMENT) != FP_LIBRARY_VERSION) {
+    const int32_t version = device.FpGetVersion(FP_ACCESS_VALUE, FP_VERSION_ARGUMENT);
+    if (version == FP_VERSION_CALL_FAILED) throw std::runtime_error("获取版本出错！");
+    if (version != FP_LIBRARY_VERSION) {
         msg::plain(QStringLiteral("版本号不正确!"));
         return;
     }
@@ -303,6 +305,7 @@ void RecoEpsonImage(scanloop::ScanHost& host, scanrun::ScanRunState& state, devi
 
     const capture::LibraryFill fill = capture::fillFromEpson(record, text, cipher, settings.today);
     if (fill.goodsUnreadable) msg::plain(capture::goodsUnreadableText());
+    if (fill.goodsAppendFailed) msg::plain(QStringLiteral("识别出错！"));
     scanloop::openPage(host, state, imageNo, imagePath, fill.page, scanrun::WindowRule::EveryPage);
     host.serveEvents();
     const int sheetNo = host.scanSheetNo();

@@ -36,6 +36,9 @@ typedef struct TFpHeadRecord {
 #define FP_ACCESS_VALUE 0x48475357u
 #define FP_VERSION_ARGUMENT 36
 #define FP_LIBRARY_VERSION 710
+// Ours: FpGetVersion's answer when the call itself failed (where the vendor's library raised an
+// error), as opposed to a version the program does not work with.
+#define FP_VERSION_CALL_FAILED (-1)
 
 typedef int32_t (*FpGetVersion_t)(uint32_t access, int32_t what);
 typedef int32_t (*HgScannerInitialize_t)(void);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "inifile.h"
+#include "sanestop.h"
 
 namespace devices {
 
@@ -54,10 +55,11 @@ bool SaneAcquisition::ensureSession() {
 void SaneAcquisition::close() {
     if (!m_initialised || !onOwnThread()) return;
     if (m_handle) {
-        sane_cancel(static_cast<SANE_Handle>(m_handle));
+        stopSaneScan(static_cast<SANE_Handle>(m_handle), m_pageOpen ? SanePage::Unfinished : SanePage::None);
         sane_close(static_cast<SANE_Handle>(m_handle));
     }
     m_handle = nullptr;
+    m_pageOpen = false;
     sane_exit();
     m_initialised = false;
     m_names.clear();
@@ -260,24 +262,31 @@ int outOfMemory(QString& refusal) {
 
 }  // namespace
 
+QString SaneAcquisition::sizeRefusal(int pixelsPerLine, int lines) const {
+    if (pixelsPerLine > m_maxPageSide || lines > m_maxPageSide)
+        return QStringLiteral("扫描图像过大(%1 x %2)，无法处理").arg(pixelsPerLine).arg(lines);
+    return {};
+}
+
 int SaneAcquisition::readPage(QImage& page, QString& refusal) {
     auto* handle = static_cast<SANE_Handle>(m_handle);
+    // A page refused from here on is still read to its end: the device finishes it by itself.
+    const auto refuse = [&](const QString& why, SANE_Status status) {
+        refusal = why;
+        if (drainSanePage(handle, [this] { idle(); }) == SANE_STATUS_EOF) m_pageOpen = false;
+        return int(status);
+    };
     SANE_Parameters p{};
     SANE_Status status = sane_get_parameters(handle, &p);
     if (status != SANE_STATUS_GOOD) return status;
     const bool grey = p.format == SANE_FRAME_GRAY;
     const bool rgb = p.format == SANE_FRAME_RGB;
-    if (!(grey && (p.depth == 1 || p.depth == 8 || p.depth == 16)) && !(rgb && (p.depth == 8 || p.depth == 16))) {
-        refusal = QStringLiteral("扫描仪送来的图像格式无法处理");
-        return SANE_STATUS_UNSUPPORTED;
-    }
-    if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0 || p.pixels_per_line > m_maxPageSide ||
-        p.lines > m_maxPageSide) {
-        refusal = p.pixels_per_line <= 0 || p.bytes_per_line <= 0
-                      ? QStringLiteral("扫描仪送来的图像为空")
-                      : QStringLiteral("扫描图像过大(%1 x %2)，无法处理").arg(p.pixels_per_line).arg(p.lines);
-        return SANE_STATUS_INVAL;
-    }
+    if (!(grey && (p.depth == 1 || p.depth == 8 || p.depth == 16)) && !(rgb && (p.depth == 8 || p.depth == 16)))
+        return refuse(QStringLiteral("扫描仪送来的图像格式无法处理"), SANE_STATUS_UNSUPPORTED);
+    if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0)
+        return refuse(QStringLiteral("扫描仪送来的图像为空"), SANE_STATUS_INVAL);
+    if (const QString tooLarge = sizeRefusal(p.pixels_per_line, p.lines); !tooLarge.isEmpty())
+        return refuse(tooLarge, SANE_STATUS_INVAL);
     // A device that does not know the length a priori (lines -1) is read up to the largest page.
     const qsizetype limit = qsizetype(m_maxPageSide) * p.bytes_per_line;
     QByteArray data;
@@ -291,10 +300,13 @@ int SaneAcquisition::readPage(QImage& page, QString& refusal) {
         data.append(reinterpret_cast<const char*>(buffer.data()), got);
         idle();
         if (data.size() > limit) {
-            refusal = QStringLiteral("扫描图像过大，无法处理");
-            return SANE_STATUS_INVAL;
+            data.clear();
+            return refuse(QStringLiteral("扫描图像过大，无法处理"), SANE_STATUS_INVAL);
         }
     }
+    // A page that ended before its first byte was broken off by the device, which may still be at
+    // work on it; a page with its bytes is over.
+    if (!data.isEmpty()) m_pageOpen = false;
     const int lines = int(data.size() / p.bytes_per_line);
     if (lines <= 0) {
         refusal = QStringLiteral("扫描仪送来的图像为空");
@@ -356,18 +368,29 @@ AcquireResult SaneAcquisition::acquire(const std::function<bool(const QImage& pa
         SaneAcquisition& self;
         ~EndOfBatch() {
             auto* h = static_cast<SANE_Handle>(self.m_handle);
-            sane_cancel(h);
+            stopSaneScan(h, self.m_pageOpen ? SanePage::Unfinished : SanePage::None);
             sane_close(h);
             self.m_handle = nullptr;
+            self.m_pageOpen = false;
         }
     } endOfBatch{*this};
     applySettings();
     for (;;) {
+        // A page too large to take is refused from what the device expects of it, before it starts.
+        SANE_Parameters expected{};
+        if (sane_get_parameters(handle, &expected) == SANE_STATUS_GOOD) {
+            if (const QString tooLarge = sizeRefusal(expected.pixels_per_line, expected.lines); !tooLarge.isEmpty()) {
+                result.end = AcquireResult::End::Refused;
+                result.errorText = tooLarge;
+                break;
+            }
+        }
         SANE_Status status = sane_start(handle);
         if (status == SANE_STATUS_NO_DOCS) break;  // the feeder is empty
         QImage page;
         QString refusal;
         if (status == SANE_STATUS_GOOD) {
+            m_pageOpen = true;
             try {
                 status = SANE_Status(readPage(page, refusal));
             } catch (const std::bad_alloc&) {

@@ -53,6 +53,8 @@ private:
     void record(int index);
     // One page into page; the SANE status that ended it.
     int readPage(QImage& page, QString& refusal);
+    // Why a page of these parameters is too large to take; empty when it is not.
+    QString sizeRefusal(int pixelsPerLine, int lines) const;
 
     QString m_appPath;
     AcquireSettings m_settings;
@@ -63,6 +65,7 @@ private:
     bool m_initialised = false;
     std::thread::id m_thread;
     void* m_handle = nullptr;
+    bool m_pageOpen = false;  // a page was started and not read to its end
     int m_maxPageSide = defaultMaxPageSide;
 };
 

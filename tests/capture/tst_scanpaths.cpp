@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include "Unit_mdi.h"
 #include "Unit_scan.h"
@@ -589,7 +591,10 @@ namespace {
 // SANE with a device error injected after a number of pages.
 class JammingSane : public devices::TwainAcquisition {
 public:
-    JammingSane(const QString& appPath, int jamAfter) : m_sane(appPath), m_jamAfter(jamAfter) {}
+    // Its pages are read back with a pause between their parts (see the test).
+    JammingSane(const QString& appPath, int jamAfter) : m_sane(appPath), m_jamAfter(jamAfter) {
+        m_sane.setIdle([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    }
     QStringList sourceNames() override { return m_sane.sourceNames(); }
     bool selectSource(int index) override { return m_sane.selectSource(index); }
     void selectDefaultSource() override { m_sane.selectDefaultSource(); }
@@ -626,8 +631,13 @@ TEST_F(ScanPaths, TheSaneTestFeederFillsTenWindowsAndAJamAtPageFourKeepsPagesOne
 
     state.reset();
     host = FakeHost(state);
+    // Pages small enough for the backend to hand over whole, read back in small parts with a pause
+    // between them: neither the jam nor the last part of a page meets its reader thread still at
+    // work, where stopping it could catch it inside the allocator.
+    backend.configureDevices("resolution_max 25.0\nread-limit true\nread-limit-size 1024\n");
     scanpaths::setDevices({qvscan, scanCtrl, std::make_shared<JammingSane>(backend.appPath(), 3)});
     press("12");
+    backend.configureDevices({});
     EXPECT_EQ(host.opened, range(1, 3));
     EXPECT_EQ(host.next, 4);
     ASSERT_EQ(messages.shown().size(), 1);

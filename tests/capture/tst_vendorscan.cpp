@@ -234,6 +234,59 @@ TEST(LibraryFill, GoodsCountThatIsNoNumber) {
     EXPECT_EQ(epson.page.code, QStringLiteral("1100253130"));
 }
 
+TEST(LibraryFill, TheGoodsGridHoldsTextsUpToItsFieldsWidthsInGbkBytes) {
+    const QString name64 = QString(64, QChar(u'货'));
+    const QString unit = QStringLiteral("个");
+    const struct {
+        RecognizedGoodsLine line;
+        bool fits;
+    } cases[] = {
+        {{name64, unit, QStringLiteral("1")}, true},
+        {{name64 + QLatin1Char('x'), unit, QStringLiteral("1")}, false},
+        {{QStringLiteral("货物"), QString(16, QChar(u'千')), QStringLiteral("1")}, true},
+        {{QStringLiteral("货物"), QString(16, QChar(u'千')) + QLatin1Char('g'), QStringLiteral("1")}, false},
+        {{QStringLiteral("货物"), unit, QString(24, QLatin1Char('9'))}, true},
+        {{QStringLiteral("货物"), unit, QString(25, QLatin1Char('9'))}, false},
+        // A character without a GBK form cannot be kept at all.
+        {{QStringLiteral("货物") + QString::fromUcs4(U"\U0001F600"), unit, QStringLiteral("1")}, false},
+        {{QString(), QString(), QString()}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.line.name + QLatin1Char('|') + c.line.unit + QLatin1Char('|') + c.line.quantity).toStdString());
+        EXPECT_EQ(fitsGoodsGrid(c.line), c.fits);
+    }
+}
+
+TEST(LibraryFill, AnEpsonGoodsLineTheGridCannotHoldEndsTheLinesAndTheFieldsAreStillFilled) {
+    Records r;
+    putGbk(r.text.goodsCount, QStringLiteral("3"));
+    const QStringList names = {QStringLiteral("货物1"), QString(65, QChar(u'货')), QStringLiteral("货物3")};
+    for (int i = 0; i < 3; ++i) {
+        putUtf16(r.text.goods[i].name, names[i]);
+        putUtf16(r.text.goods[i].unit, QStringLiteral("个"));
+        putGbk(r.text.goods[i].quantity, QString::number(i + 1));
+    }
+    THZTaxRecoRecord ep;
+    std::memset(&ep, 0, sizeof ep);
+    ep.barcodeKind = 1;
+    putGbk(ep.code, QStringLiteral("1100253130"));
+    putGbk(ep.amount, QStringLiteral("100.00"));
+    char barcode[EPSON_CIPHER_BUFFER] = {};
+    const LibraryFill fill = fillFromEpson(ep, r.text, barcode, aDay);
+    EXPECT_TRUE(fill.goodsAppendFailed);
+    EXPECT_FALSE(fill.goodsUnreadable);
+    EXPECT_EQ(fill.page.goods,
+              QVector<RecognizedGoodsLine>({{QStringLiteral("货物1"), QStringLiteral("个"), QStringLiteral("1")}}));
+    EXPECT_EQ(fill.page.code, QStringLiteral("1100253130"));
+    EXPECT_EQ(fill.page.amount, QStringLiteral("100.00"));
+
+    // Lines that all fit are all taken.
+    putUtf16(r.text.goods[1].name, QStringLiteral("货物2") + QString(60, QChar(0)));
+    const LibraryFill whole = fillFromEpson(ep, r.text, barcode, aDay);
+    EXPECT_FALSE(whole.goodsAppendFailed);
+    EXPECT_EQ(whole.page.goods.size(), 3);
+}
+
 TEST(LibraryFill, DateTakesTheYearRuleOfToday) {
     const struct {
         const char* yymmdd;
@@ -451,6 +504,14 @@ TEST_F(VendorPathTest, Aw500ResultsAndTheLibraryAlwaysTerminated) {
     }
 }
 
+TEST_F(VendorPathTest, Aw500VersionCallThatFailsEndsTheRunWithItsErrorBeforeTheScanner) {
+    device.version = FP_VERSION_CALL_FAILED;
+    EXPECT_EQ(pressAw500(), QStringLiteral("获取版本出错！"));
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(device.calls, QStringList{QStringLiteral("version")});
+    EXPECT_TRUE(host.windows.isEmpty());
+}
+
 TEST_F(VendorPathTest, Aw500ReplacesAnEarlierCopyOfTheSameNumber) {
     const QString copy = settings.tempPath + QStringLiteral("qvScanTempFile/qv0001.tif");
     writeFile(copy, "stale");
@@ -491,6 +552,7 @@ public:
     QList<QList<int32_t>> arguments;
     QStringList recognized;
     QString goodsCount = QStringLiteral("1");
+    QStringList goodsNames;  // the goods lines' names; unit "个", quantity the line's number
 
     bool loadScanner(const QString&) override { return scannerLoads; }
     int32_t EpsonScan(int32_t first, int32_t resolution, int32_t brightness, int32_t contrast, int32_t a5, int32_t a6,
@@ -519,6 +581,11 @@ public:
         putGbk(record->number, QString::number(recognized.size()).rightJustified(8, QLatin1Char('0')));
         record->barcodeKind = 1;
         putGbk(text->goodsCount, goodsCount);
+        for (int i = 0; i < goodsNames.size() && i < FP_GOODS_LINES; ++i) {
+            putUtf16(text->goods[i].name, goodsNames[i]);
+            putUtf16(text->goods[i].unit, QStringLiteral("个"));
+            putGbk(text->goods[i].quantity, QString::number(i + 1));
+        }
         std::memcpy(cipher, "12+-", 4);
         return 0;
     }
@@ -668,5 +735,18 @@ TEST_F(EpsonPathTest, RecognizerMissingOrGoodsUnreadable) {
     EXPECT_EQ(messages.texts(), QStringList{goodsUnreadableText()});
     ASSERT_EQ(host.windows.size(), 1);
     EXPECT_TRUE(host.windows[0].page->goods.isEmpty());
+    EXPECT_EQ(host.windows[0].page->code, QStringLiteral("3200261130"));
+}
+
+TEST_F(EpsonPathTest, AGoodsLineTheWindowCannotTakeIsReportedAndThePageStillFilled) {
+    epson.pages = 1;
+    epson.goodsCount = QStringLiteral("2");
+    epson.goodsNames = {QStringLiteral("货物1"), QString(65, QChar(u'货'))};
+    EXPECT_EQ(pressEpson(), QString());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("识别出错！")});
+    EXPECT_EQ(messages.last().caption, applicationTitle());
+    ASSERT_EQ(host.windows.size(), 1);
+    ASSERT_TRUE(host.windows[0].page);
+    EXPECT_EQ(host.windows[0].page->goods.size(), 1);
     EXPECT_EQ(host.windows[0].page->code, QStringLiteral("3200261130"));
 }

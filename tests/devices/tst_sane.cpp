@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -20,6 +21,7 @@ class Sane : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(backend.isValid());
+        backend.configureDevices({});
         backend.writeSyscfg(
             "[TwainSources]\nAV160=test:0\n方正扫描仪 Z580=nosuch:0\nFB2000, FB2100=test:1\n[Twain]\nDefault=test:0\n");
     }
@@ -30,6 +32,22 @@ protected:
         s.pixelType = PixelType::Grey;
         s.dpi = 300;
         s.frameInches = QRectF(0, 0, 8.27, 11.69);
+        return s;
+    }
+
+    void TearDown() override { backend.configureDevices({}); }
+
+    // The test backend stops its reader thread with an asynchronous cancel, which hangs the test
+    // process when it catches that thread inside the allocator: as it starts a page or exits after
+    // one. For the tests that end a batch inside a page: pages small enough for the reader to hand
+    // over whole and finish at once, read back in small parts with a pause between them, so that
+    // neither the device's break nor the last part of a page meets a reader still at work.
+    // Configures the device before the acquisition starts.
+    AcquireSettings smallFeeder(SaneAcquisition& twain) const {
+        backend.configureDevices("read-limit true\nread-limit-size 1024\n");
+        twain.setIdle([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+        AcquireSettings s = a4Feeder();
+        s.frameInches = QRectF(0, 0, 0.5, 0.5);
         return s;
     }
 
@@ -121,7 +139,7 @@ TEST_F(Sane, ADeviceErrorAtPageFourKeepsTheThreePagesBeforeIt) {
         SCOPED_TRACE(row.status);
         SaneAcquisition twain(backend.appPath());
         twain.selectDefaultSource();
-        twain.setSettings(a4Feeder());
+        twain.setSettings(smallFeeder(twain));
         int pages = 0;
         const AcquireResult result = twain.acquire([&](const QImage&) {
             if (++pages == 3) {
@@ -141,7 +159,7 @@ TEST_F(Sane, ADeviceErrorAtPageFourKeepsTheThreePagesBeforeIt) {
 TEST_F(Sane, EndOfFeedReportedByReadEndsTheBatchCleanly) {
     SaneAcquisition twain(backend.appPath());
     twain.selectDefaultSource();
-    twain.setSettings(a4Feeder());
+    twain.setSettings(smallFeeder(twain));
     int pages = 0;
     const AcquireResult result = twain.acquire([&](const QImage&) {
         if (++pages == 2) twain.setOption("read-return-value", "SANE_STATUS_NO_DOCS");
@@ -152,10 +170,9 @@ TEST_F(Sane, EndOfFeedReportedByReadEndsTheBatchCleanly) {
     twain.close();
 }
 
-// Disabled: SANE's test backend cancels its reader thread with pthread_cancel, which can catch that
-// thread inside malloc and leave the heap locked; the next cancel then waits for ever (seen once in
-// several runs, a hang in sane_test_cancel). Run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(Sane, DISABLED_RefusedPagesMissingDevicesAndForeignThreadsFailWithoutPages) {
+// Pages the program will not take end the batch as refused, with the pages before them kept. A
+// page too large is refused from the device's parameters, before it starts.
+TEST_F(Sane, RefusedPagesEndTheBatchWithThePagesBeforeThem) {
     {
         SaneAcquisition twain(backend.appPath());
         twain.selectDefaultSource();
@@ -172,7 +189,7 @@ TEST_F(Sane, DISABLED_RefusedPagesMissingDevicesAndForeignThreadsFailWithoutPage
         // A page that ends before its first byte.
         SaneAcquisition twain(backend.appPath());
         twain.selectDefaultSource();
-        twain.setSettings(a4Feeder());
+        twain.setSettings(smallFeeder(twain));
         int pages = 0;
         const AcquireResult result = twain.acquire([&](const QImage&) {
             if (++pages == 1) twain.setOption("read-return-value", "SANE_STATUS_EOF");
@@ -184,21 +201,56 @@ TEST_F(Sane, DISABLED_RefusedPagesMissingDevicesAndForeignThreadsFailWithoutPage
         twain.close();
     }
     {
+        // A device that does not know its page's length: the page is refused once it grows too
+        // long, and read to its end all the same.
+        backend.configureDevices("hand-scanner true\n");
         SaneAcquisition twain(backend.appPath());
-        ASSERT_FALSE(twain.sourceNames().isEmpty());
-        EXPECT_FALSE(twain.selectSource(-1));
-        // A device that is not there (or went away) cannot be opened.
-        backend.writeSyscfg("[Twain]\nDefault=test:7\n");
         twain.selectDefaultSource();
-        EXPECT_EQ(twain.acquire([](const QImage&) { return true; }).end, AcquireResult::End::OpenFailed);
-        // The session stays with the thread that opened it.
-        twain.selectSource(0);
-        AcquireResult elsewhere;
-        std::thread other([&] { elsewhere = twain.acquire([](const QImage&) { return true; }); });
-        other.join();
-        EXPECT_EQ(elsewhere.end, AcquireResult::End::OpenFailed);
+        AcquireSettings s = a4Feeder();
+        s.dpi = 200;
+        twain.setSettings(s);
+        twain.setMaxPageSide(1000);
+        int pages = 0;
+        const AcquireResult result = twain.acquire([&](const QImage&) { return ++pages, true; });
+        backend.configureDevices({});
+        EXPECT_EQ(result.end, AcquireResult::End::Refused);
+        EXPECT_EQ(pages, 0);
+        EXPECT_EQ(result.errorText, QStringLiteral("扫描图像过大，无法处理"));
         twain.close();
     }
+    {
+        // The device goes on after a refused batch: the next batch takes the whole feeder.
+        SaneAcquisition twain(backend.appPath());
+        twain.selectDefaultSource();
+        twain.setSettings(a4Feeder());
+        twain.setMaxPageSide(1000);
+        EXPECT_EQ(twain.acquire([](const QImage&) { return true; }).end, AcquireResult::End::Refused);
+        twain.setMaxPageSide(SaneAcquisition::defaultMaxPageSide);
+        const AcquireResult again = twain.acquire([](const QImage&) { return true; });
+        EXPECT_EQ(again.end, AcquireResult::End::FeederEmpty);
+        EXPECT_EQ(again.pages, 10);
+        twain.close();
+    }
+}
+
+TEST_F(Sane, AMissingDeviceOrAForeignThreadOpensNothing) {
+    SaneAcquisition twain(backend.appPath());
+    ASSERT_FALSE(twain.sourceNames().isEmpty());
+    EXPECT_FALSE(twain.selectSource(-1));
+    // A device that is not there (or went away) cannot be opened.
+    backend.writeSyscfg("[Twain]\nDefault=test:7\n");
+    twain.selectDefaultSource();
+    EXPECT_EQ(twain.acquire([](const QImage&) { return true; }).end, AcquireResult::End::OpenFailed);
+    // The session stays with the thread that opened it.
+    twain.selectSource(0);
+    AcquireResult elsewhere;
+    std::thread other([&] { elsewhere = twain.acquire([](const QImage&) { return true; }); });
+    other.join();
+    EXPECT_EQ(elsewhere.end, AcquireResult::End::OpenFailed);
+    // Back on its own thread the device serves again.
+    const AcquireResult home = twain.acquire([](const QImage&) { return true; });
+    EXPECT_EQ(home.end, AcquireResult::End::FeederEmpty);
+    twain.close();
 }
 
 TEST_F(Sane, AHandlerThatThrowsLeavesTheDeviceClosedForTheNextBatch) {

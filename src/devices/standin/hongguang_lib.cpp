@@ -2,12 +2,14 @@
 // sheet from the program folder's page source, leaves its image at FpImage/temp1.tif below the
 // library's folder and reads the sheet's two-dimensional code into the head record.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <memory>
 
 #include "export.h"
 #include "hongguang.h"
+#include "inifile.h"
 #include "mscan.h"
 #include "pagecode.h"
 #include "pagesource.h"
@@ -24,11 +26,13 @@ QString ownFolder() {
 
 int32_t scanPage(TFpHeadRecord* head) {
     if (!source) return HGSCAN_NO_SCANNER;
+    // A sheet that brings no page leaves no image behind, not the one of the sheet before it.
+    const QString imagePath = ownFolder() + QString::fromLatin1(hongGuangPageImage);
+    QFile::remove(imagePath);
     QImage page;
     const int scanned = source->scan(standin::PageRequest{}, page);
     if (scanned == MSCAN_END_OF_PAPER) return HGSCAN_NO_NEW_INVOICE;
-    if (scanned != MSCAN_OK) return HGSCAN_FAILED;
-    const QString imagePath = ownFolder() + QString::fromLatin1(hongGuangPageImage);
+    if (scanned != MSCAN_OK) return source->jammed() ? HGSCAN_PAPER_JAM : HGSCAN_FAILED;
     QDir().mkpath(QFileInfo(imagePath).absolutePath());
     if (!page.convertToFormat(QImage::Format_Grayscale8).save(imagePath, "TIFF")) return HGSCAN_FAILED;
 
@@ -51,8 +55,18 @@ int32_t scanPage(TFpHeadRecord* head) {
 
 }  // namespace
 
+// The program folder's syscfg.ini can make the call fail, as a library whose own files are
+// damaged does: [HongGuang] VersionCall=fail.
 STANDIN_EXPORT int32_t FpGetVersion(uint32_t access, int32_t what) {
-    return access == FP_ACCESS_VALUE && what == FP_VERSION_ARGUMENT ? FP_LIBRARY_VERSION : 0;
+    try {
+        const IniFile config(standin::programFolderOf(ownFolder()) + QStringLiteral("syscfg.ini"));
+        if (config.readString(QStringLiteral("HongGuang"), QStringLiteral("VersionCall")).trimmed().toLower() ==
+            QLatin1String("fail"))
+            return FP_VERSION_CALL_FAILED;
+        return access == FP_ACCESS_VALUE && what == FP_VERSION_ARGUMENT ? FP_LIBRARY_VERSION : 0;
+    } catch (...) {
+        return FP_VERSION_CALL_FAILED;
+    }
 }
 
 STANDIN_EXPORT int32_t FpScannerInitialize(void) {

@@ -13,6 +13,7 @@
 #include "mscan.h"
 #include "pathutil.h"
 #include "recordfields.h"
+#include "sanestop.h"
 
 namespace standin {
 
@@ -83,6 +84,7 @@ public:
     }
 
     int scan(const PageRequest& request, QImage& page) override {
+        m_jammed = false;
         if (!m_handle) return MSCAN_CONNECT_FAILED;
         setWord("resolution", request.dpi);
         setString("mode", {"Gray"});
@@ -95,14 +97,21 @@ public:
             setMillimetres("br-x", mm(request.area.left() + request.area.width()));
             setMillimetres("br-y", mm(request.area.top() + request.area.height()));
         }
+        // A page this source cannot take is refused before it starts, so no page is ever left
+        // half read.
+        SANE_Parameters expected{};
+        if (sane_get_parameters(m_handle, &expected) == SANE_STATUS_GOOD && !takes(expected))
+            return MSCAN_UNSUPPORTED_FORMAT;
         const SANE_Status started = sane_start(m_handle);
         if (started == SANE_STATUS_NO_DOCS) return MSCAN_END_OF_PAPER;
         if (started != SANE_STATUS_GOOD) {
-            sane_cancel(m_handle);
+            devices::stopSaneScan(m_handle, devices::SanePage::None);
+            m_jammed = started == SANE_STATUS_JAMMED;
             return MSCAN_SCAN_FAILED;
         }
-        const int result = readFrame(page);
-        sane_cancel(m_handle);
+        bool ended = false;
+        const int result = readFrame(page, ended);
+        devices::stopSaneScan(m_handle, ended ? devices::SanePage::None : devices::SanePage::Unfinished);
         return result;
     }
 
@@ -114,22 +123,36 @@ public:
     }
 
 private:
-    int readFrame(QImage& page) {
-        SANE_Parameters params{};
-        if (sane_get_parameters(m_handle, &params) != SANE_STATUS_GOOD) return MSCAN_INFO_FAILED;
+    static bool takes(const SANE_Parameters& params) {
         const bool grey = params.format == SANE_FRAME_GRAY;
         const bool rgb = params.format == SANE_FRAME_RGB;
-        if (!(grey && (params.depth == 8 || params.depth == 1)) && !(rgb && params.depth == 8))
+        return (grey && (params.depth == 8 || params.depth == 1)) || (rgb && params.depth == 8);
+    }
+
+    // ended: the page was read to its end.
+    int readFrame(QImage& page, bool& ended) {
+        SANE_Parameters params{};
+        if (sane_get_parameters(m_handle, &params) != SANE_STATUS_GOOD) return MSCAN_INFO_FAILED;
+        if (!takes(params)) {
+            ended = devices::drainSanePage(m_handle) == SANE_STATUS_EOF;
             return MSCAN_UNSUPPORTED_FORMAT;
+        }
+        const bool rgb = params.format == SANE_FRAME_RGB;
         QByteArray data;
         std::vector<SANE_Byte> buffer(64 * 1024);
         for (;;) {
             SANE_Int got = 0;
             const SANE_Status status = sane_read(m_handle, buffer.data(), SANE_Int(buffer.size()), &got);
             if (status == SANE_STATUS_EOF) break;
+            if (status == SANE_STATUS_JAMMED) {
+                m_jammed = true;
+                return MSCAN_SCAN_FAILED;
+            }
             if (status != SANE_STATUS_GOOD) return MSCAN_IMAGE_DATA_FAILED;
             data.append(reinterpret_cast<const char*>(buffer.data()), got);
         }
+        // A page that ended before its first byte was broken off by the device.
+        ended = !data.isEmpty();
         const int bytesPerLine = params.bytes_per_line;
         if (bytesPerLine <= 0) return MSCAN_IMAGE_DATA_FAILED;
         const int lines = int(data.size() / bytesPerLine);

@@ -32,6 +32,12 @@ public:
     // One page into page: MSCAN_OK, MSCAN_END_OF_PAPER or an error code of the result table.
     virtual int scan(const PageRequest& request, QImage& page) = 0;
     virtual void close() = 0;
+    // The last scan failed on a paper jam (its result is then MSCAN_SCAN_FAILED), for the
+    // libraries that tell a jam apart.
+    bool jammed() const { return m_jammed; }
+
+protected:
+    bool m_jammed = false;
 };
 
 // The source syscfg.ini in folder names; null when the configuration names none we know.

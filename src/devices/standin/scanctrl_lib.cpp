@@ -1,6 +1,8 @@
 // Stand-in of ScanCtrl (scanner type "10"): sheets from the configured page source into BMP files,
-// recognized into one result file. The feeder is asked for the next sheet when the program asks
-// whether paper is left, and that sheet is the one the next Scan delivers.
+// recognized into one result file. The feeder is asked for the first sheet when the scanner is
+// initialized and for each next one when the program asks whether paper is left; that sheet is the
+// one the next Scan delivers. A jam therefore shows as a scanner that failed to initialize, or as
+// no paper left after the sheets before it.
 #include <QImage>
 #include <memory>
 #include <optional>
@@ -41,7 +43,14 @@ STANDIN_EXPORT int32_t InitScanner(void) {
         if (!source)
             source = standin::makePageSource(standin::libraryFolder(reinterpret_cast<const void*>(&InitScanner)));
         if (source && source->open() != 0) source.reset();
-        return source ? SCANCTRL_OK : SCANCTRL_FAILED;
+        if (!source) return SCANCTRL_FAILED;
+        // The first sheet is fed now: a scanner that jams or fails on it is not ready, which the
+        // program tells the operator, where a failed Scan would end the run without a word. An
+        // empty feeder is ready; its Scan finds no paper.
+        QImage page;
+        const int first = scanInto(page);
+        if (first == MSCAN_OK) nextSheet = page;
+        return first == MSCAN_OK || first == MSCAN_END_OF_PAPER ? SCANCTRL_OK : SCANCTRL_FAILED;
     } catch (...) {
         return SCANCTRL_FAILED;
     }
