@@ -158,11 +158,13 @@ Tfrm_scan* openReviewWindow(int imageNo, const QString& imagePath, const scanloo
             window->recognize(*recognizer);
         } else {
             window->fill(std::get<capture::RecognizedPage>(fill));
-            if (!window->ScanImageFile.isEmpty()) window->displayImage(window->ScanImageFile);
             // The library has read the page: nothing is left for a recognizer to do.
             window->RecoRunDone = 1;
             window->ImageShowCount = 1;
             window->PageRecognized = 1;
+            // A page whose image cannot be shown keeps its window and fields; the operator is told
+            // why the view stays empty.
+            if (!window->ScanImageFile.isEmpty()) runGuarded([&] { window->displayImage(window->ScanImageFile); });
         }
         window->GoPosition();
     } catch (...) {
