@@ -268,17 +268,18 @@ QString SaneAcquisition::sizeRefusal(int pixelsPerLine, int lines) const {
     return {};
 }
 
-int SaneAcquisition::readPage(QImage& page, QString& refusal) {
+int SaneAcquisition::readPage(SanePageReads& reads, QImage& page, QString& refusal) {
     auto* handle = static_cast<SANE_Handle>(m_handle);
     // A page refused from here on is still read to its end: the device finishes it by itself.
     const auto refuse = [&](const QString& why, SANE_Status status) {
         refusal = why;
-        if (drainSanePage(handle, [this] { idle(); }) == SANE_STATUS_EOF) m_pageOpen = false;
+        if (reads.drain([this] { idle(); }) == SANE_STATUS_EOF) m_pageOpen = false;
         return int(status);
     };
     SANE_Parameters p{};
     SANE_Status status = sane_get_parameters(handle, &p);
     if (status != SANE_STATUS_GOOD) return status;
+    reads.expect(p);
     const bool grey = p.format == SANE_FRAME_GRAY;
     const bool rgb = p.format == SANE_FRAME_RGB;
     if (!(grey && (p.depth == 1 || p.depth == 8 || p.depth == 16)) && !(rgb && (p.depth == 8 || p.depth == 16)))
@@ -294,7 +295,7 @@ int SaneAcquisition::readPage(QImage& page, QString& refusal) {
     std::vector<SANE_Byte> buffer(256 * 1024);
     for (;;) {
         SANE_Int got = 0;
-        status = sane_read(handle, buffer.data(), SANE_Int(buffer.size()), &got);
+        status = reads.read(buffer.data(), SANE_Int(buffer.size()), &got);
         if (status == SANE_STATUS_EOF) break;
         if (status != SANE_STATUS_GOOD) return status;
         data.append(reinterpret_cast<const char*>(buffer.data()), got);
@@ -385,14 +386,15 @@ AcquireResult SaneAcquisition::acquire(const std::function<bool(const QImage& pa
                 break;
             }
         }
-        SANE_Status status = sane_start(handle);
+        SanePageReads reads;
+        SANE_Status status = reads.start(handle);
         if (status == SANE_STATUS_NO_DOCS) break;  // the feeder is empty
         QImage page;
         QString refusal;
         if (status == SANE_STATUS_GOOD) {
             m_pageOpen = true;
             try {
-                status = SANE_Status(readPage(page, refusal));
+                status = SANE_Status(readPage(reads, page, refusal));
             } catch (const std::bad_alloc&) {
                 status = SANE_Status(outOfMemory(refusal));
             }

@@ -18,6 +18,8 @@
 // thread that initialised it (a call from another thread fails rather than reach the backend).
 namespace devices {
 
+class SanePageReads;
+
 class SaneAcquisition : public TwainAcquisition {
 public:
     // Largest page side taken, in pixels: a page beyond it is refused before it is read.
@@ -52,7 +54,7 @@ private:
     // Notes the value the device took for option index.
     void record(int index);
     // One page into page; the SANE status that ended it.
-    int readPage(QImage& page, QString& refusal);
+    int readPage(SanePageReads& reads, QImage& page, QString& refusal);
     // Why a page of these parameters is too large to take; empty when it is not.
     QString sizeRefusal(int pixelsPerLine, int lines) const;
 

@@ -102,7 +102,8 @@ public:
         SANE_Parameters expected{};
         if (sane_get_parameters(m_handle, &expected) == SANE_STATUS_GOOD && !takes(expected))
             return MSCAN_UNSUPPORTED_FORMAT;
-        const SANE_Status started = sane_start(m_handle);
+        devices::SanePageReads reads;
+        const SANE_Status started = reads.start(m_handle);
         if (started == SANE_STATUS_NO_DOCS) return MSCAN_END_OF_PAPER;
         if (started != SANE_STATUS_GOOD) {
             devices::stopSaneScan(m_handle, devices::SanePage::None);
@@ -110,7 +111,7 @@ public:
             return MSCAN_SCAN_FAILED;
         }
         bool ended = false;
-        const int result = readFrame(page, ended);
+        const int result = readFrame(reads, page, ended);
         devices::stopSaneScan(m_handle, ended ? devices::SanePage::None : devices::SanePage::Unfinished);
         return result;
     }
@@ -130,11 +131,12 @@ private:
     }
 
     // ended: the page was read to its end.
-    int readFrame(QImage& page, bool& ended) {
+    int readFrame(devices::SanePageReads& reads, QImage& page, bool& ended) {
         SANE_Parameters params{};
         if (sane_get_parameters(m_handle, &params) != SANE_STATUS_GOOD) return MSCAN_INFO_FAILED;
+        reads.expect(params);
         if (!takes(params)) {
-            ended = devices::drainSanePage(m_handle) == SANE_STATUS_EOF;
+            ended = reads.drain() == SANE_STATUS_EOF;
             return MSCAN_UNSUPPORTED_FORMAT;
         }
         const bool rgb = params.format == SANE_FRAME_RGB;
@@ -142,7 +144,7 @@ private:
         std::vector<SANE_Byte> buffer(64 * 1024);
         for (;;) {
             SANE_Int got = 0;
-            const SANE_Status status = sane_read(m_handle, buffer.data(), SANE_Int(buffer.size()), &got);
+            const SANE_Status status = reads.read(buffer.data(), SANE_Int(buffer.size()), &got);
             if (status == SANE_STATUS_EOF) break;
             if (status == SANE_STATUS_JAMMED) {
                 m_jammed = true;
