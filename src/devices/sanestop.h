@@ -1,8 +1,7 @@
 #pragma once
 
-#include <sane/sane.h>
-
 #include <dirent.h>
+#include <sane/sane.h>
 
 #include <algorithm>
 #include <chrono>
@@ -71,8 +70,9 @@ public:
 
     // After the start: the page's length, where the device knows it (lines > 0).
     void expect(const SANE_Parameters& params) {
-        m_left = params.lines > 0 && params.bytes_per_line > 0 ? static_cast<long long>(params.lines) * params.bytes_per_line
-                                                               : -1;
+        m_left = params.lines > 0 && params.bytes_per_line > 0
+                     ? static_cast<long long>(params.lines) * params.bytes_per_line
+                     : -1;
     }
 
     SANE_Status read(SANE_Byte* data, SANE_Int maxLength, SANE_Int* length) {
@@ -106,9 +106,8 @@ private:
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         while (std::chrono::steady_clock::now() < until) {
             const std::vector<long> now = processThreadIds();
-            const bool running = std::any_of(m_readers.begin(), m_readers.end(), [&](long id) {
-                return std::binary_search(now.begin(), now.end(), id);
-            });
+            const bool running = std::any_of(m_readers.begin(), m_readers.end(),
+                                             [&](long id) { return std::binary_search(now.begin(), now.end(), id); });
             if (!running) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
