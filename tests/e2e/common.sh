@@ -27,6 +27,20 @@ e2e_prepare() {
   printf '[loginuser]\nuser=admin\n' > "$work/set.ini"
 }
 
+# A month waiting for export: a refused invoice and a captured one, which the pending export takes,
+# and a certified one it leaves alone; their copy-tax dates lie in the next month, so the month
+# dialog's offer of this month selects them.
+e2e_seed_month() {
+  local copied
+  copied=$(date -d "$(date +%Y-%m-01) +1 month" +%Y-%m-15)
+  for row in "00000001|02|1" "00000002|06|0" "00000003|00|1"; do
+    IFS='|' read -r fphm jg rzcs <<<"$row"
+    sqlite3 "$data" "INSERT INTO dktemp (fpdm, fphm, nsdjh, xfdjh, kprq, jhjje, jhjse, sl, mw, sy, jg, rzcs, ybs, csrq)
+      VALUES ('1100094140', '$fphm', '$taxid', '110101123456788', '$(date +%Y-%m-02) 00:00:00', 100, 13, 13,
+      '$(printf '0%.0s' $(seq 1 84))', '$(date +%y%m)00$fphm', '$jg', $rzcs, 0, '$copied 00:00:00');"
+  done
+}
+
 # The log rows whose context is like the pattern.
 e2e_logged() { sqlite3 "$work/data/${taxid}b.dat" "SELECT count(*) FROM rizi WHERE context LIKE '$1'"; }
 

@@ -9,15 +9,7 @@ app_dir=$1
 source "$(dirname "$0")/common.sh"
 e2e_prepare 2000-01-01 f_out_type 1
 
-# The month dialog offers this month; its invoices carry copy-tax dates in the next one. A refused
-# invoice, a captured one, and a certified one that the pending export leaves alone.
-copied=$(date -d "$(date +%Y-%m-01) +1 month" +%Y-%m-15)
-for row in "00000001|02|1" "00000002|06|0" "00000003|00|1"; do
-  IFS='|' read -r fphm jg rzcs <<<"$row"
-  sqlite3 "$data" "INSERT INTO dktemp (fpdm, fphm, nsdjh, xfdjh, kprq, jhjje, jhjse, mw, sy, jg, rzcs, ybs, csrq)
-    VALUES ('1100094140', '$fphm', '$taxid', '310101987654321', '$(date +%Y-%m-02) 00:00:00', 100, 13, '0123',
-    '$(date +%y%m)00$fphm', '$jg', $rzcs, 0, '$copied 00:00:00');"
-done
+e2e_seed_month
 out="$work/out"
 mkdir "$out"
 

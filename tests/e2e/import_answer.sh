@@ -10,14 +10,7 @@ app_dir=$1
 source "$(dirname "$0")/common.sh"
 e2e_prepare 2000-01-01 f_out_type 1
 
-# A refused invoice and a captured one go out; a certified one stays home.
-copied=$(date -d "$(date +%Y-%m-01) +1 month" +%Y-%m-15)
-for row in "00000001|02|1" "00000002|06|0" "00000003|00|1"; do
-  IFS='|' read -r fphm jg rzcs <<<"$row"
-  sqlite3 "$data" "INSERT INTO dktemp (fpdm, fphm, nsdjh, xfdjh, kprq, jhjje, jhjse, sl, mw, sy, jg, rzcs, ybs, csrq)
-    VALUES ('1100094140', '$fphm', '$taxid', '110101123456788', '$(date +%Y-%m-02) 00:00:00', 100, 13, 13,
-    '$(printf '0%.0s' $(seq 1 84))', '$(date +%y%m)00$fphm', '$jg', $rzcs, 0, '$copied 00:00:00');"
-done
+e2e_seed_month
 out="$work/out"
 mkdir "$out"
 
