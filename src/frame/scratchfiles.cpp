@@ -17,6 +17,8 @@ namespace scratchfiles {
 namespace {
 
 const QString journals = QStringLiteral("(-journal|-wal|-shm)?");
+// A QUuid as its text without braces gives it.
+const QString uuidText = QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
 
 QString hex32() {
     return QUuid::createUuid().toString(QUuid::Id128);
@@ -76,9 +78,7 @@ QString workbookPart(const QString& folder) {
 }
 
 bool isDataFolderScratch(const QString& fileName) {
-    return matches(
-               QStringLiteral(R"(\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\}\.dat)") + journals,
-               fileName) ||
+    return matches(QStringLiteral(R"(\{)") + uuidText + QStringLiteral(R"(\}\.dat)") + journals, fileName) ||
            matches(QStringLiteral(R"(\.restore-[0-9a-f]{32}\.dat)") + journals, fileName);
 }
 
@@ -130,8 +130,7 @@ void removeBackupParts(const QString& folder) {
 
 void removeWorkbookParts(const QString& folder) {
     for (const QFileInfo& file : filesOf(folder)) {
-        if (matches(QStringLiteral(R"(\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.xlsx)"),
-                    file.fileName()))
+        if (matches(QStringLiteral(R"(\.)") + uuidText + QStringLiteral(R"(\.xlsx)"), file.fileName()))
             QFile::remove(file.filePath());
     }
 }
