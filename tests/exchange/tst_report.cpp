@@ -43,6 +43,15 @@ StoredInvoice numbered(int n) {
 
 class ReportTest : public InvoiceFileTest {
 protected:
+    // The certification report prints the day it is made.
+    void SetUp() override {
+        InvoiceFileTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(10, 30, 0)));
+    }
+    void TearDown() override {
+        Clock::reset();
+        InvoiceFileTest::TearDown();
+    }
     void addNumbered(int count) {
         for (int n = 1; n <= count; ++n) add(numbered(n));
     }
