@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include "Unit_mdi.h"
 #include "Unit_scan.h"
@@ -118,4 +119,23 @@ TEST_F(VendorFailures, AnAw500VersionCallThatFailsEndsTheRunWithItsError) {
     pressScan();
     EXPECT_EQ(messages.texts(), QStringList({QStringLiteral("无法识别的发票")}));
     EXPECT_EQ(reviewWindows(), names(1, 1));
+}
+
+TEST_F(VendorFailures, AScanCtrlRunEndedByAPageThatCannotBeSavedLetsGoOfTheDevice) {
+    // The second page's image cannot be written: a folder stands where it would go.
+    ASSERT_TRUE(QDir().mkpath(dm->TempPath + QStringLiteral("scan0002.bmp")));
+    dm->ScanType = QStringLiteral("10");
+    pressScan();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(reviewWindows(), names(1, 1));
+    EXPECT_EQ(mw->NextImageNo, 2);
+
+    // The next run, of another scanner, finds the device free: the test pattern is read and found
+    // to carry no invoice.
+    dm->ScanType = QStringLiteral("24");
+    pressScan();
+    EXPECT_EQ(messages.texts(), QStringList({QStringLiteral("无法识别的发票")}));
+    EXPECT_EQ(reviewWindows(), names(1, 2));
+    ASSERT_TRUE(review(2));
+    EXPECT_FALSE(QImage(review(2)->ScanImageFile).isNull());
 }

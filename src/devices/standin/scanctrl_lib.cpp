@@ -18,8 +18,9 @@ namespace {
 std::unique_ptr<standin::PageSource> source;
 std::optional<QImage> nextSheet;
 
-// The program never ends this library: the source is let go once the feeder is empty, so a SANE
-// device is free for the rest of the program until the next InitScanner.
+// The program never ends this library: the source is let go once the feeder is empty or a sheet
+// fails (the run ends there too), so a SANE device is free for the rest of the program until the
+// next InitScanner.
 void release() {
     if (source) source->close();
     source.reset();
@@ -67,10 +68,12 @@ STANDIN_EXPORT int32_t Scan(const char* bmpPath) {
             if (scanned == MSCAN_END_OF_PAPER || scanned == MSCAN_CONNECT_FAILED) return SCANCTRL_NO_PAPER;
             if (scanned != MSCAN_OK) return SCANCTRL_FAILED;
         }
-        return page.convertToFormat(QImage::Format_Grayscale8).save(standin::fromGbkPath(bmpPath), "BMP")
-                   ? SCANCTRL_OK
-                   : SCANCTRL_FAILED;
+        if (page.convertToFormat(QImage::Format_Grayscale8).save(standin::fromGbkPath(bmpPath), "BMP"))
+            return SCANCTRL_OK;
+        release();
+        return SCANCTRL_FAILED;
     } catch (...) {
+        release();
         return SCANCTRL_FAILED;
     }
 }
