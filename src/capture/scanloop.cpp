@@ -100,7 +100,10 @@ void runSheetScanner(const RunContext& run) {
     }
 }
 
-void endOfRun(ScanHost& host) {
+void endOfRun(ScanHost& host, scanrun::ScanRunState& state, const RunSettings& settings) {
+    // Pages that waited behind the run's own (or behind windows closed while it ran) get the free
+    // windows now.
+    openWaitingPages(host, state, settings.tempPath);
     host.setToolPanelEnabled(true);
     host.raiseActiveWindow();
     runGuarded([&] { host.notifyActiveWindow(); });
@@ -174,10 +177,10 @@ void run(ScanHost& host, scanrun::ScanRunState& state, SheetScanner* scanner, co
             }
         }
     } catch (...) {
-        endOfRun(host);
+        endOfRun(host, state, settings);
         throw;
     }
-    endOfRun(host);
+    endOfRun(host, state, settings);
 }
 
 void openPage(ScanHost& host, scanrun::ScanRunState& state, int imageNo, const QString& imagePath, const PageFill& fill,
@@ -189,6 +192,23 @@ void openPage(ScanHost& host, scanrun::ScanRunState& state, int imageNo, const Q
     }
     state.PendingImageNo = scanrun::imageNumberText(imageNo);
     host.openReviewWindow(imageNo, imagePath, fill);
+}
+
+std::optional<int> openWaitingPages(ScanHost& host, scanrun::ScanRunState& state, const QString& tempPath,
+                                    std::optional<int> first) {
+    std::optional<int> last;
+    for (std::optional<int> next = first ? first : state.firstWaitingPage(); next; next = state.firstWaitingPage()) {
+        const std::optional<scanrun::ScanRunState::Page> page = state.page(*next);
+        if (!page || page->state != scanrun::ScanRunState::PageState::Waiting) break;
+        if (page->recognizePictureFirst) runGuarded([&] { scanpaths::recognizeWaitingPicture(tempPath, *next); });
+        state.PendingImageNo = scanrun::imageNumberText(*next);
+        host.setImageFile(page->imagePath);
+        host.openReviewWindow(*next, page->imagePath, page->recognizer);
+        // A page its window did not take is given up, or it would be offered again for ever.
+        if (state.page(*next)->state == scanrun::ScanRunState::PageState::Waiting) state.pageFailed(*next);
+        last = *next;
+    }
+    return last;
 }
 
 void endScan(const QString& scanType) {

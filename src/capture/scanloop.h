@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "recognizedpage.h"
@@ -119,6 +120,13 @@ int takePageNumber(ScanHost& host, scanrun::ScanRunState& state);
 // pages a recognizer fills can wait.
 void openPage(ScanHost& host, scanrun::ScanRunState& state, int imageNo, const QString& imagePath, const PageFill& fill,
               scanrun::WindowRule rule);
+
+// Opens waiting pages, first the one given (a closed window's hand-on) and then the lowest numbers,
+// each with the recognition recorded for it, until ten review windows are open or none waits. After
+// a run, a close or a window that could not be created no page may wait while a window is free:
+// nothing else would ever open it. Returns the last page it tried to open.
+std::optional<int> openWaitingPages(ScanHost& host, scanrun::ScanRunState& state, const QString& tempPath,
+                                    std::optional<int> first = std::nullopt);
 
 // At exit: the scanner that still holds its device lets go of it (the MScan families always end
 // their scan run).

@@ -406,7 +406,7 @@ void ImageEnIO1AcquireBitmap(scanloop::ScanHost& host, scanrun::ScanRunState& st
                 openNow(host, state, imageNo, tif, scanrun::Recognizer::FzReco);
             } else {
                 // Past the tenth page of the acquisition the page waits for a window to close.
-                state.pageWaits(imageNo, tif, scanrun::Recognizer::FzReco);
+                state.pageWaits(imageNo, tif, scanrun::Recognizer::FzReco, true);
             }
             ++counters.TwainPageCount;
             host.setNextImageNo(imageNo + 1);

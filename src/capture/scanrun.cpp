@@ -25,7 +25,7 @@ void ScanRunState::setSheetMessage(int imageNo, const QString& text) {
 }
 
 bool ScanRunState::mayOpenNow() const {
-    return m_openCount < maxOpenWindows && m_waitingCount == 0;
+    return m_openCount < maxOpenWindows && m_waiting.empty();
 }
 
 void ScanRunState::setState(int imageNo, PageState state) {
@@ -33,22 +33,24 @@ void ScanRunState::setState(int imageNo, PageState state) {
     if (it == m_pages.end()) it = m_pages.insert(imageNo, Page{PageState::Done, QString(), Recognizer::RecoScan});
     const PageState before = it->state;
     if (before == PageState::Open) --m_openCount;
-    if (before == PageState::Waiting) --m_waitingCount;
+    if (before == PageState::Waiting) m_waiting.erase(imageNo);
     it->state = state;
     if (state == PageState::Open) ++m_openCount;
-    if (state == PageState::Waiting) ++m_waitingCount;
+    if (state == PageState::Waiting) m_waiting.insert(imageNo);
 }
 
 void ScanRunState::pageOpened(int imageNo, const QString& imagePath, Recognizer recognizer) {
     setState(imageNo, PageState::Open);
     m_pages[imageNo].imagePath = imagePath;
     m_pages[imageNo].recognizer = recognizer;
+    m_pages[imageNo].recognizePictureFirst = false;
 }
 
-void ScanRunState::pageWaits(int imageNo, const QString& imagePath, Recognizer recognizer) {
+void ScanRunState::pageWaits(int imageNo, const QString& imagePath, Recognizer recognizer, bool recognizePictureFirst) {
     setState(imageNo, PageState::Waiting);
     m_pages[imageNo].imagePath = imagePath;
     m_pages[imageNo].recognizer = recognizer;
+    m_pages[imageNo].recognizePictureFirst = recognizePictureFirst;
 }
 
 void ScanRunState::pageFailed(int imageNo) {
@@ -57,13 +59,15 @@ void ScanRunState::pageFailed(int imageNo) {
 
 std::optional<int> ScanRunState::pageClosed(int imageNo) {
     if (m_pages.contains(imageNo)) setState(imageNo, PageState::Done);
-    if (m_waitingCount == 0 || m_openCount >= maxOpenWindows) return std::nullopt;
+    if (m_waiting.empty() || m_openCount >= maxOpenWindows) return std::nullopt;
     const auto tenOn = m_pages.constFind(imageNo + 10);
     if (tenOn != m_pages.constEnd() && tenOn->state == PageState::Waiting) return imageNo + 10;
-    for (auto it = m_pages.constBegin(); it != m_pages.constEnd(); ++it) {
-        if (it->state == PageState::Waiting) return it.key();
-    }
-    return std::nullopt;
+    return firstWaitingPage();
+}
+
+std::optional<int> ScanRunState::firstWaitingPage() const {
+    if (m_waiting.empty() || m_openCount >= maxOpenWindows) return std::nullopt;
+    return *m_waiting.begin();
 }
 
 std::optional<ScanRunState::Page> ScanRunState::page(int imageNo) const {

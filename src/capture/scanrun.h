@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <optional>
+#include <set>
 
 #include "scannertypes.h"
 
@@ -36,6 +37,9 @@ public:
         PageState state = PageState::Waiting;
         QString imagePath;
         Recognizer recognizer = Recognizer::RecoScan;
+        // A picture page waits unrecognized: the picture recognition runs just before its window
+        // opens, whatever scanner type is chosen by then.
+        bool recognizePictureFirst = false;
     };
 
     static constexpr int maxOpenWindows = 10;
@@ -54,16 +58,18 @@ public:
     // no earlier page waits (pages open in their order).
     bool mayOpenNow() const;
     void pageOpened(int imageNo, const QString& imagePath, Recognizer recognizer);
-    void pageWaits(int imageNo, const QString& imagePath, Recognizer recognizer);
+    void pageWaits(int imageNo, const QString& imagePath, Recognizer recognizer, bool recognizePictureFirst = false);
     // The window of a page could not be created: nothing will open it again.
     void pageFailed(int imageNo);
     // A review window closed. Its page is done; returns the waiting page to open in its place: the
     // page ten numbers on when it waits, else the lowest waiting page; none when nothing waits or
     // ten windows are still open.
     std::optional<int> pageClosed(int imageNo);
+    // The lowest waiting page while fewer than ten windows are open; none otherwise.
+    std::optional<int> firstWaitingPage() const;
     std::optional<Page> page(int imageNo) const;
     int openCount() const { return m_openCount; }
-    int waitingCount() const { return m_waitingCount; }
+    int waitingCount() const { return static_cast<int>(m_waiting.size()); }
 
     // Back to the state of the program's start.
     void reset();
@@ -73,8 +79,10 @@ private:
 
     QHash<int, QString> m_sheetMessages;
     QMap<int, Page> m_pages;
+    // The waiting pages' numbers in their order: the next to open is found without a walk over
+    // every page the program numbered.
+    std::set<int> m_waiting;
     int m_openCount = 0;
-    int m_waitingCount = 0;
 };
 
 // The program's one scan-run state.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 #include <stdexcept>
 
 #include "fakesheetscanner.h"
@@ -28,6 +29,7 @@ public:
     int next = 1;
     QString imageFile;
     QList<int> opened;      // image numbers whose window opened
+    QSet<int> failing;      // pages whose window cannot be created
     QString progress;       // status panel 5
     QList<bool> toolPanel;  // every change, in order
     int notified = 0;
@@ -39,6 +41,10 @@ public:
     void setNextImageNo(int imageNo) override { next = imageNo; }
     void setImageFile(const QString& imagePath) override { imageFile = imagePath; }
     void openReviewWindow(int imageNo, const QString& imagePath, const scanloop::PageFill& fill) override {
+        if (failing.contains(imageNo)) {
+            m_state.pageFailed(imageNo);
+            return;
+        }
         opened << imageNo;
         m_state.pageOpened(imageNo, imagePath, std::get<scanrun::Recognizer>(fill));
     }
@@ -62,6 +68,8 @@ public:
         settings.tempPath = folder.path() + QLatin1Char('/');
         scanner.onScan = [this](int) { host.runningWhileScanning = scanloop::running(); };
     }
+    // A run of the MScan families leaves SANE held for the program; the next test starts without it.
+    void TearDown() override { sanesession::release(); }
 
     // One press of the scan button, through the given scanner.
     void press(SheetScanner* with) { scanloop::run(host, state, with, settings); }
@@ -251,6 +259,43 @@ TEST_F(ScanLoopTest, TypesThatOpenEveryPageOpenPagesPastTheTenthAtOnce) {
     EXPECT_EQ(host.opened, range(1, 12));
     EXPECT_EQ(state.waitingCount(), 0);
     EXPECT_EQ(state.PendingImageNo, QStringLiteral("0012"));
+}
+
+TEST_F(ScanLoopTest, WindowsThatCannotBeCreatedLeaveNoPageWaitingWhileAWindowIsFree) {
+    scanner.sheets = 14;
+    press();
+    ASSERT_EQ(host.opened, range(1, 10));
+    host.opened.clear();
+
+    // The hand-on of a close fails: the next waiting page takes the free window.
+    host.failing = {11};
+    EXPECT_EQ(state.pageClosed(1), 11);
+    EXPECT_EQ(scanloop::openWaitingPages(host, state, settings.tempPath, 11), 12);
+    EXPECT_EQ(host.opened, QList<int>({12}));
+    EXPECT_EQ(state.page(11)->state, ScanRunState::PageState::Done);
+    EXPECT_EQ(state.openCount(), 10);
+    EXPECT_EQ(state.waitingCount(), 2);
+
+    // With one window left, every waiting page is offered in turn, and each that fails is given up.
+    for (int n = 2; n <= 10; ++n) state.pageClosed(n);
+    host.failing = {13, 14};
+    EXPECT_EQ(state.pageClosed(12), 13);
+    EXPECT_EQ(scanloop::openWaitingPages(host, state, settings.tempPath, 13), 14);
+    EXPECT_EQ(state.waitingCount(), 0);
+    EXPECT_EQ(state.openCount(), 0);
+}
+
+TEST_F(ScanLoopTest, PagesLeftWaitingWithFreeWindowsOpenAtTheEndOfTheNextRunLowestFirst) {
+    for (int n : {3, 1, 2}) state.pageWaits(n, page(n), scanrun::Recognizer::RecoScanOther);
+    host.next = 4;
+    // An empty feeder ends the run with its message and a silent stop; the waiting pages open all the same.
+    press();
+    ASSERT_EQ(messages.texts(), QStringList({QStringLiteral("扫描仪缺纸")}));
+    EXPECT_EQ(host.opened, range(1, 3));
+    EXPECT_EQ(state.page(2)->state, ScanRunState::PageState::Open);
+    EXPECT_EQ(state.page(2)->recognizer, scanrun::Recognizer::RecoScanOther);
+    EXPECT_EQ(host.imageFile, page(3));
+    EXPECT_EQ(state.waitingCount(), 0);
 }
 
 TEST_F(ScanLoopTest, ExitEndsTheScannerOfTypesZeroToFourOnly) {

@@ -768,6 +768,24 @@ TEST_F(ScanPathWindows, Type9OpensTenWindowsAndRecognizesTheWaitingPagesAsWindow
     EXPECT_EQ(qvscan->pictures.size(), 12);
 }
 
+TEST_F(ScanPathWindows, AWaitingType9PageIsRecognizedAsAPictureWhenItOpensUnderAnotherType) {
+    for (int i = 0; i < 11; ++i) twain->pages << whitePage();
+    dm->ScanType = QStringLiteral("9");
+    pressScan();
+    ASSERT_EQ(reviewWindows(), names(1, 10));
+    ASSERT_EQ(qvscan->pictures.size(), 10);
+
+    // A close under a type that hands nothing on still frees a window for the waiting page, and the
+    // page is recognized the way its own run would have.
+    dm->ScanType = QStringLiteral("25");
+    press(5, "RzBitBtn_close");
+    ASSERT_TRUE(review(11));
+    EXPECT_EQ(qvscan->pictures.size(), 11);
+    EXPECT_EQ(qvscan->pictures.last(), dm->TempPath + QStringLiteral("scan0011.bmp"));
+    EXPECT_EQ(review(11)->ScanImageFile, dm->TempPath + QStringLiteral("scan0011.tif"));
+    EXPECT_EQ(scanrun::scanRunState().waitingCount(), 0);
+}
+
 TEST_F(ScanPathWindows, TheSheetScannerLetsGoOfItsDeviceBeforeATwainRun) {
     auto sheetScanner = std::make_shared<FakeSheetScanner>();
     scanloop::setSheetScanner(sheetScanner);

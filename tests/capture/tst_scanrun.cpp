@@ -157,27 +157,32 @@ TEST_F(ScanRunTest, ClosingAWindowWithNothingWaitingOnlyCountsTheClose) {
     EXPECT_EQ(mw->ClosedScanCount, 1);
 }
 
-TEST_F(ScanRunTest, UnderTheTypesThatOpenEveryPageAClosingWindowOpensNoWaitingPage) {
+TEST_F(ScanRunTest, UnderTheTypesThatOpenEveryPageACloseCountsNothingYetTheWaitingPagesStillOpen) {
     scanner->sheets = 14;
     pressScan();
     ASSERT_EQ(reviewWindows(), names(1, 10));
-    // The enterprise changes its scanner to one that opens every page at once: closes neither count
-    // nor open the pages still waiting from the earlier run.
-    int closing = 1;
+    // The enterprise changes its scanner to one that opens every page at once: closes are not
+    // counted and hand nothing on ten numbers further, but a freed window takes the lowest page
+    // still waiting from the earlier run.
+    const int opened[] = {11, 12, 13};
+    int closing = 10;
+    int k = 0;
     for (const char* type : {"5", "6", "25"}) {
+        SCOPED_TRACE(type);
         dm->ScanType = QLatin1String(type);
-        closeWindow(closing);
-        EXPECT_FALSE(review(closing + 10)) << type;
-        EXPECT_EQ(mw->ClosedScanCount, 0) << type;
-        ++closing;
+        closeWindow(closing--);
+        EXPECT_TRUE(review(opened[k++]));
+        EXPECT_EQ(mw->ClosedScanCount, 0);
+        EXPECT_EQ(scanrun::scanRunState().openCount(), 10);
     }
-    EXPECT_EQ(reviewWindows(), names(4, 10));
-    // Back on a ten-window type the waiting pages come in again, none of them lost.
+    EXPECT_EQ(reviewWindows(), names(1, 7) + names(11, 13));
+    EXPECT_EQ(review(13)->ScanImageFile, dm->TempPath + QStringLiteral("qv0013.bmp"));
+    // Back on a ten-window type the close counts and hands on as before.
     dm->ScanType = QStringLiteral("2");
     closeWindow(4);
     EXPECT_TRUE(review(14));
     EXPECT_EQ(mw->ClosedScanCount, 1);
-    EXPECT_EQ(scanrun::scanRunState().waitingCount(), 3);
+    EXPECT_EQ(scanrun::scanRunState().waitingCount(), 0);
 }
 
 TEST_F(ScanRunTest, PagesPastNineThousandNineHundredNinetyNineKeepTheirWholeNumber) {

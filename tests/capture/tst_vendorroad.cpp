@@ -267,3 +267,30 @@ TEST_F(VendorRoad, Aw500AndEpsonPagesWhileTypeTwoPagesWaitAreEachNamedAfterTheir
     EXPECT_EQ(reviewWindows(), names(3, 12));
     expectEveryWindowNamedAfterItsPage();
 }
+
+TEST_F(VendorRoad, NoPageIsStrandedWhenEveryWindowClosesUnderTheEpsonTypeAndTypeTwoScansAgain) {
+    scanTwelveTypeTwoSheets();
+    dm->ScanType = QStringLiteral("25");
+    pressScan();
+    ASSERT_EQ(reviewWindows(), names(1, 10) + names(13, 14));
+    messages.clear();
+
+    // Every window closes while the Epson type is chosen: as windows free up, the two waiting
+    // pages take them, lowest first, each with its own image.
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14}) press(n, "RzBitBtn_close");
+    EXPECT_EQ(reviewWindows(), names(11, 12));
+    for (int n : {11, 12})
+        EXPECT_EQ(review(n)->ScanImageFile, dm->TempPath + QStringLiteral("qv%1.bmp").arg(n, 4, 10, QLatin1Char('0')));
+    EXPECT_EQ(scanrun::scanRunState().waitingCount(), 0);
+    expectEveryWindowNamedAfterItsPage();
+
+    // Back on type 2 a run of three sheets opens them at once: nothing waits behind a free window.
+    dm->ScanType = QStringLiteral("2");
+    sheets->sheets += 3;
+    pressScan();
+    EXPECT_EQ(reviewWindows(), names(11, 12) + names(15, 17));
+    EXPECT_EQ(scanrun::scanRunState().waitingCount(), 0);
+    expectEveryWindowNamedAfterItsPage();
+    EXPECT_TRUE(messages.texts().contains(QStringLiteral("共扫描3张")))
+        << messages.texts().join(QLatin1Char('|')).toStdString();
+}

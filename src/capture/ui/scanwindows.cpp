@@ -182,19 +182,15 @@ void NewFrm_scan(const QString& imageNumberText) {
     if (!ok) return;
     const QString scanType = DataModule1->ScanType;
     scanrun::ScanRunState& run = scanrun::scanRunState();
-    const std::optional<int> next = run.pageClosed(closed);
-    // Some types open every page at once and hand nothing on: pages still waiting from a run of
-    // another type stay waiting until a close under a type that hands them on.
-    if (!scannertypes::traitsOf(scanType).closeOpensWaitingPage) return;
-    ++frm_mdi->ClosedScanCount;
-    if (!next) return;
-    const std::optional<scanrun::ScanRunState::Page> page = run.page(*next);
-    if (!page) return;
-    frm_mdi->LastOpenedImage = scannertypes::waitingPageName(scanType, *next);
-    // A picture-recognition page is recognized only when its window is due.
-    if (scannertypes::traitsOf(scanType).path == scannertypes::ScanPath::TwainPicture)
-        runGuarded([&] { scanpaths::recognizeWaitingPicture(DataModule1->TempPath, *next); });
-    openReviewWindow(*next, page->imagePath, page->recognizer);
+    const std::optional<int> handOn = run.pageClosed(closed);
+    // The types that open every page at once neither count closes nor hand a page on; the pages
+    // still waiting from a run of another type open all the same, lowest first.
+    const bool handsOn = scannertypes::traitsOf(scanType).closeOpensWaitingPage;
+    if (handsOn) ++frm_mdi->ClosedScanCount;
+    MainWindowHost host;
+    const std::optional<int> last =
+        scanloop::openWaitingPages(host, run, DataModule1->TempPath, handsOn ? handOn : std::nullopt);
+    if (last) frm_mdi->LastOpenedImage = scannertypes::waitingPageName(scanType, *last);
 }
 
 void SaveAllFrm_scan(const QString& windowName) {
