@@ -6,12 +6,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "connection.h"
+#include "gbk.h"
 #include "messageservice.h"
+#include "money.h"
 #include "scratchfiles.h"
 
 namespace query {
@@ -75,6 +80,57 @@ QSqlQuery listedRows(Connection& conn, const SqlCondition& list, const QString& 
     return conn.exec(sql, list.values);
 }
 
+constexpr std::size_t columnCount = std::size(sheetColumns);
+
+// The spreadsheet's "yyyy-mm-dd".
+constexpr int dateWidth = 10;
+
+// Room beyond the widest value: letters are wider than the digits a column width counts, and a
+// value should not touch the grid line.
+constexpr double widthMargin = 2;
+
+// What each column needs to show its values uncut, learnt while the rows are written so that a
+// list of any length is read once. Widths count as a spreadsheet does, in digits of its default
+// font; a Chinese character takes about two, as many as its GBK bytes.
+class ColumnWidths {
+public:
+    void title(std::size_t column, const QString& text) { widen(column, gbk::byteLength(text)); }
+    void text(std::size_t column, const QString& value) { widen(column, gbk::byteLength(value)); }
+    void date(std::size_t column) { widen(column, dateWidth); }
+    void amount(std::size_t column, double yuan) {
+        // The widest amount written is the largest or, with a minus sign, the smallest: only
+        // those two are kept, and formatted once at the end.
+        const qint64 fen = money::fenOfYuan(yuan);
+        Span& span = m_amounts[column];
+        span.lowest = std::min(span.lowest, fen);
+        span.highest = std::max(span.highest, fen);
+    }
+    void number(std::size_t column, double value) {
+        // The general format shows up to 11 significant digits.
+        widen(column, int(QString::number(value, 'g', 11).size()));
+    }
+
+    double of(std::size_t column) const {
+        int widest = m_widest[column];
+        const Span& span = m_amounts[column];
+        if (span.lowest <= span.highest) {
+            for (const qint64 fen : {span.lowest, span.highest})
+                widest = std::max(widest, int(money::formatFen(fen).size()));
+        }
+        return widest + widthMargin;
+    }
+
+private:
+    struct Span {
+        qint64 lowest = std::numeric_limits<qint64>::max();
+        qint64 highest = std::numeric_limits<qint64>::min();
+    };
+    void widen(std::size_t column, int width) { m_widest[column] = std::max(m_widest[column], width); }
+
+    std::array<int, columnCount> m_widest{};
+    std::array<Span, columnCount> m_amounts{};
+};
+
 class Workbook {
 public:
     explicit Workbook(const QString& path) : m_path(QFile::encodeName(path)) {
@@ -96,6 +152,7 @@ public:
     lxw_error writeTitles() {
         lxw_col_t col = 0;
         for (const SheetColumn& column : sheetColumns) {
+            m_widths.title(col, QString::fromUtf8(column.title));
             const lxw_error e = worksheet_write_string(m_sheet, 0, col++, column.title, nullptr);
             if (e != LXW_NO_ERROR) return e;
         }
@@ -112,8 +169,12 @@ public:
         return LXW_NO_ERROR;
     }
 
-    // Closes the workbook, which writes the file.
+    // Sets every column as wide as its values need and closes the workbook, which writes the file.
     lxw_error close() {
+        for (lxw_col_t col = 0; col < columnCount; ++col) {
+            const lxw_error e = worksheet_set_column(m_sheet, col, col, m_widths.of(col), nullptr);
+            if (e != LXW_NO_ERROR) return e;
+        }
         const lxw_error e = workbook_close(m_book);
         m_book = nullptr;
         return e;
@@ -125,15 +186,19 @@ private:
         switch (kind) {
             case Kind::Text: {
                 // Codes, numbers and keys stay text: a number cell would drop their leading zeros.
-                const QByteArray text = value.toString().toUtf8();
+                const QString text = value.toString();
                 if (text.isEmpty()) return LXW_NO_ERROR;
-                return worksheet_write_string(m_sheet, row, col, text.constData(), nullptr);
+                m_widths.text(col, text);
+                return worksheet_write_string(m_sheet, row, col, text.toUtf8().constData(), nullptr);
             }
             case Kind::Date:
+                m_widths.date(col);
                 return worksheet_write_number(m_sheet, row, col, value.toDouble(), m_date);
             case Kind::Amount:
+                m_widths.amount(col, value.toDouble());
                 return worksheet_write_number(m_sheet, row, col, value.toDouble(), m_amount);
             case Kind::Number:
+                m_widths.number(col, value.toDouble());
                 return worksheet_write_number(m_sheet, row, col, value.toDouble(), nullptr);
         }
         return LXW_NO_ERROR;
@@ -144,6 +209,7 @@ private:
     lxw_worksheet* m_sheet = nullptr;
     lxw_format* m_date = nullptr;
     lxw_format* m_amount = nullptr;
+    ColumnWidths m_widths;
 };
 
 }  // namespace

@@ -96,6 +96,63 @@ TEST_F(DataInTest, GridShowsMoneyWithTwoDecimalsAndCodesAndKeysInFull) {
         expectShownInFull(grid, 0, columnTitled(grid, QString::fromUtf8(title)));
 }
 
+TEST_F(DataInTest, ComparisonShowsAmountsWithTwoDecimalsComparedAsAmounts) {
+    dm->ADOConnection1->exec(QStringLiteral("UPDATE dktemp SET jhjje = 980, jhjse = 58.8, sl = 6"));
+    dm->ADOConnection1->exec(QStringLiteral("UPDATE dkdatain SET jhjje = 980.0, jhjse = 58.81"));
+    open();
+    const QColor red(255, 0, 0), blue(39, 64, 150);
+    QLineEdit* amount = control<QLineEdit>("DBje1");
+    QLineEdit* tax = control<QLineEdit>("DBse1");
+    EXPECT_EQ(amount->text(), QStringLiteral("980.00"));
+    EXPECT_EQ(amount->palette().color(QPalette::Text), blue);
+    EXPECT_EQ(tax->text(), QStringLiteral("58.80"));
+    EXPECT_EQ(tax->palette().color(QPalette::Text), red);  // one fen apart
+    // The amounts as shown are taken as typed: confirming writes the same money back.
+    messages.answer(MsgAnswer::Ok);
+    control<QPushButton>("RzBitBtn_ok")->click();
+    ASSERT_EQ(messages.last().text, QStringLiteral("当前行记录修改通过"));
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("jhjje"), QStringLiteral("00000001")).toDouble(), 980);
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("jhjse"), QStringLiteral("00000001")).toDouble(), 58.8);
+}
+
+// A staged row whose invoice is no longer stored shows no invoice at all, neither on opening nor
+// after a move from a row that showed one; its cipher lines do not inherit the last invoice's lock.
+TEST_F(DataInTest, AStagedRowWithoutItsInvoiceShowsEmptyFields) {
+    const char* fields[] = {"Edit_mw1", "Edit_mw2", "Edit_mw3", "Edit_mw4", "edit_kprq",
+                            "DBfpdm1",  "DBfphm1",  "DBje1",    "DBse1",    "DBxfdjh1"};
+    struct Case {
+        const char* name;
+        bool goneBeforeOpening;
+    };
+    for (const Case c : {Case{"gone before opening", true}, Case{"gone while the window is open", false}}) {
+        SCOPED_TRACE(c.name);
+        dm->ADOConnection1->exec(QStringLiteral("DELETE FROM dktemp"));
+        dm->ADOConnection1->exec(QStringLiteral("DELETE FROM dkdatain"));
+        // The first row's invoice is a barcode one, whose cipher lines take no typing.
+        add(QStringLiteral("00000001"), QStringLiteral("2611000101A10000"), QStringLiteral("02"));
+        add(QStringLiteral("00000002"), QStringLiteral("2611000102A10000"), QStringLiteral("02"));
+        dm->ADOConnection1->exec(QStringLiteral("UPDATE dktemp SET hzfw = 'Y' WHERE fphm = '00000001'"));
+        const auto forget = [&](const char* number) {
+            dm->ADOConnection1->exec(QStringLiteral("DELETE FROM dktemp WHERE fphm = ?"), {QLatin1String(number)});
+        };
+        if (c.goneBeforeOpening) {
+            forget("00000001");
+            open();
+        } else {
+            open();
+            ASSERT_EQ(fieldText("DBfphm1"), QStringLiteral("00000001"));
+            ASSERT_TRUE(control<QLineEdit>("Edit_mw1")->isReadOnly());
+            forget("00000002");
+            dm->dd_dkdatain->next();
+        }
+        for (const char* name : fields) EXPECT_EQ(fieldText(name), QString()) << name;
+        EXPECT_FALSE(control<QLineEdit>("Edit_mw1")->isReadOnly());
+        EXPECT_EQ(control<QLabel>("Label9")->text(), QStringLiteral("请拿原始发票进行对比"));
+        delete window;
+        window = nullptr;
+    }
+}
+
 TEST_F(DataInTest, ConfirmingTypedCorrectionsWritesThemWithTheResult) {
     open();
     dm->dd_dkdatain->next();

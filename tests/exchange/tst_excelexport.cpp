@@ -52,6 +52,20 @@ QMap<QString, Cell> sheetCells(const QString& path) {
     return cells;
 }
 
+// The widths the sheet gives its columns (0-based), as the spreadsheet reads them.
+QMap<int, double> columnWidths(const QString& path) {
+    QMap<int, double> widths;
+    QXmlStreamReader sheet(zipEntry(path, "xl/worksheets/sheet1.xml"));
+    while (!sheet.atEnd()) {
+        sheet.readNext();
+        if (!sheet.isStartElement() || sheet.name() != QLatin1String("col")) continue;
+        const QXmlStreamAttributes a = sheet.attributes();
+        for (int c = a.value(QLatin1String("min")).toInt(); c <= a.value(QLatin1String("max")).toInt(); ++c)
+            widths[c - 1] = a.value(QLatin1String("width")).toDouble();
+    }
+    return widths;
+}
+
 QString serialOf(QDate day) {
     return QString::number(QDate(1899, 12, 30).daysTo(day));
 }
@@ -151,6 +165,39 @@ TEST_F(ExcelExportTest, SheetHoldsEveryListedInvoiceWithTextCodesDatesAndNumbers
     // Nothing left beside the file.
     EXPECT_EQ(QDir(folder.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{excelDefaultName});
+}
+
+// Opened in a spreadsheet, no column cuts its longest value: keys, tax ids, dates as the sheet formats
+// them, amounts with two decimals and a sign, and the Chinese titles and result names, whose characters
+// take about two digits' room. Nor is a column much wider than that.
+TEST_F(ExcelExportTest, EachColumnIsAsWideAsItsLongestValue) {
+    add({.fphm = "00000004",
+         .sy = "2611000104A01010",
+         .jg = "01",
+         .kprq = "2026-11-04",
+         .xfdjh = "91110108MA01ABCD2X3Y",
+         .jhjje = 12345678901.23,
+         .jhjse = -1234.5,
+         .sl = 13.5});
+    list.runQuery({});
+    ASSERT_EQ(writeInvoiceWorkbook(conn, list.listCondition(), list.orderBy(), target), QString());
+
+    const QMap<int, double> widths = columnWidths(target);
+    // Each column's longest shown text and its width in digits.
+    const struct {
+        const char* longest;
+        int digits;
+    } columns[] = {
+        {"2026-11-05", 10},       {"2026-11-04", 10},           {"0100261130", 10},     {"00000004", 8},
+        {"2611000104A01010", 16}, {"91110108MA01ABCD2X3Y", 20}, {"12345678901.23", 14}, {"-1234.50", 8},
+        {"13.5 / 税率", 4},       {"2026-12-01", 10},           {"2026-12-10", 10},     {"认证结果", 8},
+    };
+    ASSERT_EQ(widths.size(), 12);
+    for (int c = 0; c < 12; ++c) {
+        SCOPED_TRACE(columns[c].longest);
+        EXPECT_GE(widths.value(c), columns[c].digits + 1);
+        EXPECT_LE(widths.value(c), columns[c].digits + 4);
+    }
 }
 
 TEST_F(ExcelExportTest, ExportAsksBeforeReplacingAndReportsTheOutcome) {

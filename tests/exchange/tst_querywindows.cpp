@@ -188,6 +188,21 @@ TEST_F(QueryWindowsTest, OpeningListsEveryInvoiceInIndexOrderWithTotalsAndTheFir
     EXPECT_EQ(copyTaxFrom->date(), QDate(2026, 12, 1));
 }
 
+// On a wide screen the filter group takes the room; the action buttons beside it keep a button's width.
+TEST_F(QueryWindowsTest, ActionButtonsKeepTheirWidthInAWideWindow) {
+    Tfrm_query* query = openQuery();
+    query->parentWidget()->resize(1600, 900);
+    QCoreApplication::processEvents();
+    ASSERT_GE(query->width(), 1500);
+    for (const char* name : {"RzBitBtn_query", "RzBitBtn_edit", "RzBitBtn_out", "RzBitBtn_close"}) {
+        SCOPED_TRACE(name);
+        auto* button = control<QPushButton>(query, name);
+        EXPECT_LE(button->width(), button->sizeHint().width() + 10);
+        EXPECT_GE(button->width(), button->sizeHint().width());
+    }
+    EXPECT_GT(control(query, "GroupBox1")->width(), query->width() * 3 / 4);
+}
+
 TEST_F(QueryWindowsTest, GridShowsMoneyWithTwoDecimalsAndCodesKeysAndTaxIdsInFull) {
     dm->ADOConnection1->exec(QStringLiteral("UPDATE dktemp SET xfdjh = '91110108MA01234567', nsdjh = ?"),
                              {signedin::taxId});

@@ -242,8 +242,10 @@ TEST_F(DataModuleTest, ImportWindowComparesTheStoredInvoiceWithTheStagedResult) 
     const QColor red(255, 0, 0), blue(39, 64, 150);
     EXPECT_EQ(kprq->text(), QStringLiteral("2026/11/03"));
     EXPECT_EQ(label->text(), QStringLiteral("请到第0001册、第01页查看原始发票"));
-    EXPECT_EQ(amount->text(), QStringLiteral("100.5"));
+    EXPECT_EQ(amount->text(), QStringLiteral("100.50"));
     EXPECT_EQ(amount->palette().color(QPalette::Text), red);
+    // The tax shows "17.00" against a staged 17: the same amount, whatever the texts.
+    EXPECT_EQ(tax->text(), QStringLiteral("17.00"));
     EXPECT_EQ(tax->palette().color(QPalette::Text), blue);
     EXPECT_EQ(line3->text(), QString(21, QLatin1Char('3')));
     EXPECT_EQ(line3->palette().color(QPalette::Text), red);
@@ -251,9 +253,9 @@ TEST_F(DataModuleTest, ImportWindowComparesTheStoredInvoiceWithTheStagedResult) 
     EXPECT_EQ(kprq->palette().color(QPalette::Text), blue);
     EXPECT_FALSE(import.widget.property("RowEdited").toBool());
 
-    dm->dd_dkdatain->next();  // matches no stored invoice: the first stays shown
-    EXPECT_EQ(label->text(), QStringLiteral("请到第0001册、第01页查看原始发票"));
-    EXPECT_EQ(dm->dd_dktemp2->text(QStringLiteral("sy")), QStringLiteral("2611000101A01010"));
+    dm->dd_dkdatain->next();  // matches no stored invoice: nothing of the first stays shown
+    EXPECT_EQ(label->text(), QStringLiteral("请拿原始发票进行对比"));
+    for (QLineEdit* field : {kprq, amount, tax, line3, line4}) EXPECT_EQ(field->text(), QString());
 }
 
 TEST_F(DataModuleTest, CouplingsDoNothingWithoutTheirWindows) {

@@ -1,6 +1,7 @@
-// Qt's file dialog as the program shows it, on a machine set to LANG=C: its titles, buttons, the
-// type names of folders and files and the dates of files all in Chinese. A program of its own,
-// because the locale is read from the environment before the application object exists.
+// Qt's file dialog as the program shows it, on a machine set to LANG=C with a screen of 1280 by 800:
+// its titles, buttons, the type names of folders and files and the dates of files all in Chinese, and
+// its columns in full. A program of its own, because the locale is read from the environment and the
+// screen from the platform's settings before the application object exists.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,13 +10,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <functional>
 
 #include "qtmessageservice.h"
 #include "translation.h"
@@ -89,11 +94,106 @@ TEST(FileDialog, SpeaksChineseThroughoutUnderACLocale) {
     EXPECT_TRUE(shown.buttons.contains(QStringLiteral("取消"))) << shown.buttons.join(QLatin1Char(' ')).toStdString();
 }
 
+// What a dialog shows of its folder: its frame against the screen, and per column of the detail view
+// the width against the widest text the column holds.
+struct Layout {
+    QRect frame;
+    QRect screen;
+    int viewport = 0;
+    int columnsTotal = 0;
+    QList<int> columnWidths;
+    QList<int> textWidths;  // with the room the view gives a text: margins, and the icon before a name
+
+    bool allInSight() const {
+        if (columnsTotal > viewport || columnWidths.size() != textWidths.size()) return false;
+        for (int c = 0; c < columnWidths.size(); ++c)
+            if (columnWidths[c] < textWidths[c]) return false;
+        return true;
+    }
+};
+
+Layout measure(QFileDialog* dialog, QTreeView* tree) {
+    Layout layout;
+    layout.frame = dialog->frameGeometry();
+    layout.screen = dialog->screen()->availableGeometry();
+    layout.viewport = tree->viewport()->width();
+    layout.columnsTotal = tree->header()->length();
+    const QAbstractItemModel* model = tree->model();
+    const QFontMetrics metrics = tree->fontMetrics();
+    const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        layout.columnWidths << tree->columnWidth(c);
+        int widest = 0;
+        for (int r = 0; r < model->rowCount(tree->rootIndex()); ++r)
+            widest = qMax(widest, metrics.horizontalAdvance(model->index(r, c, tree->rootIndex()).data().toString()));
+        layout.textWidths << widest + 2 * margin + (c == 0 ? icon + margin : 0);
+    }
+    return layout;
+}
+
+// On a screen of 1280 by 800 every dialog opens large enough to show name, size, type and date of the
+// program's files side by side, none cut, and no larger than the screen.
+TEST(FileDialog, OpensLargeEnoughForItsColumnsUncut) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("备份")));
+    // The names the program writes: the Excel list, a key, an export package of a tax id of 20.
+    for (const char* name :
+         {"增值税进项数据.xlsx", "110101123456788key.dat", "RZ0010091110108MA01ABCD2X3Y20261130235959.dat"}) {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(123456, 'a'));
+    }
+    QtMessageService service;
+    const struct {
+        const char* kind;
+        int entries;
+        std::function<QString()> show;
+    } dialogs[] = {
+        {"open", 4, [&] { return service.openFileName(QStringLiteral("打开"), folder.path(), QString()); }},
+        {"save", 4, [&] { return service.saveFileName(QStringLiteral("保存"), folder.path(), QString()); }},
+        {"folder", 1, [&] { return service.folderName(QStringLiteral("目录"), folder.path()); }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.kind);
+        Layout layout;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* tree = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+            if (!tree) {
+                ADD_FAILURE() << "no file dialog with a detail view shown";
+                if (QWidget* other = QApplication::activeModalWidget()) other->close();
+                return;
+            }
+            EXPECT_TRUE(tree->isVisible()) << "the dialog does not open in its detail view";
+            // The folder is read in the background, and the view settles once it is read.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return tree->model()->rowCount(tree->rootIndex()) >= d.entries; }));
+            (void)QTest::qWaitFor([&] { return measure(dialog, tree).allInSight(); }, 2000);
+            layout = measure(dialog, tree);
+            dialog->reject();
+        });
+        EXPECT_EQ(d.show(), QString());
+        ASSERT_EQ(layout.screen.size(), QSize(1280, 800));
+        EXPECT_TRUE(layout.screen.contains(layout.frame)) << layout.frame.width() << "x" << layout.frame.height();
+        EXPECT_LE(layout.columnsTotal, layout.viewport);
+        ASSERT_EQ(layout.columnWidths.size(), 4);
+        for (int c = 0; c < 4; ++c) EXPECT_GE(layout.columnWidths[c], layout.textWidths[c]) << "column " << c;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The machine of an operator who never chose a language.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The machine of an operator who never chose a language, with a small screen.
+    QTemporaryDir platformFolder;
+    const QString screens = platformFolder.filePath(QStringLiteral("screens.json"));
+    QFile config(screens);
+    if (!config.open(QIODevice::WriteOnly)) return 1;
+    config.write(
+        R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 800, "logicalDpi": 96}]})");
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens));
     qputenv("LANG", "C");
     for (const char* name : {"LC_ALL", "LC_TIME", "LC_MESSAGES", "LANGUAGE"}) qunsetenv(name);
     useChineseLocale();

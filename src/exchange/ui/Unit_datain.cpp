@@ -193,10 +193,14 @@ void Tfrm_DataIn::Refresh_data() {
         field->setEnabled(open);
     ui->DBje1->setEnabled(true);
     ui->DBse1->setEnabled(true);
+    // The stored set stays on the invoice shown before when the staged row's is gone; that one's
+    // cipher says nothing about this row.
     DataSet* stored = DataModule1->dd_dktemp2;
-    const bool cipherKept =
+    const bool storedIsStaged =
         stored->isActive() && !stored->isEmpty() &&
-        correction::cipherKept(stored->text(QStringLiteral("mw")), stored->text(QStringLiteral("hzfw")));
+        stored->text(QStringLiteral("sy")).compare(staged->text(QStringLiteral("sy")), Qt::CaseInsensitive) == 0;
+    const bool cipherKept = storedIsStaged && correction::cipherKept(stored->text(QStringLiteral("mw")),
+                                                                     stored->text(QStringLiteral("hzfw")));
     for (QLineEdit* line : {ui->Edit_mw1, ui->Edit_mw2, ui->Edit_mw3, ui->Edit_mw4}) line->setReadOnly(cipherKept);
 }
 

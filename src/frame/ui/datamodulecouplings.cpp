@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <optional>
 
 #include "cipherlines.h"
 #include "datamodule.h"
@@ -30,12 +31,22 @@ void setLine(QWidget* window, const char* name, const QString& text) {
     if (auto* edit = control<QLineEdit>(window, name)) edit->setText(text);
 }
 
-void colourAgainst(QWidget* window, const char* name, const QString& staged) {
+void colour(QWidget* window, const char* name, bool equal) {
     auto* edit = control<QLineEdit>(window, name);
     if (!edit) return;
     QPalette palette = edit->palette();
-    palette.setColor(QPalette::Text, edit->text() == staged ? equalColour : differsColour);
+    palette.setColor(QPalette::Text, equal ? equalColour : differsColour);
     edit->setPalette(palette);
+}
+
+void colourAgainst(QWidget* window, const char* name, const QString& staged) {
+    if (auto* edit = control<QLineEdit>(window, name)) colour(window, name, edit->text() == staged);
+}
+
+// An amount column's value in fen; none for a null.
+std::optional<qint64> fenOf(const QVariant& stored) {
+    if (!stored.isValid() || stored.isNull()) return std::nullopt;
+    return money::fenOfYuan(stored.toDouble());
 }
 
 }  // namespace
@@ -80,31 +91,44 @@ void DataModuleCouplings::dd_dkdatainAfterScroll() {
     DataSet* staged = m_dm->dd_dkdatain;
     DataSet* stored = m_dm->dd_dktemp2;
     if (!stored->isActive()) stored->open();
-    if (!staged->isEmpty()) stored->locate(QStringLiteral("sy"), staged->text(QStringLiteral("sy")), true);
+    // A locate that finds nothing leaves the stored set on the invoice shown before; that invoice
+    // must not be shown against this row, so without a match every comparison field stays empty.
+    const bool found =
+        !staged->isEmpty() && stored->locate(QStringLiteral("sy"), staged->text(QStringLiteral("sy")), true);
+    const auto storedValue = [&](const QString& field) { return found ? stored->value(field) : QVariant(); };
+    const auto storedText = [&](const QString& field) { return found ? stored->text(field) : QString(); };
 
-    const QString storedSy = stored->text(QStringLiteral("sy"));
-    const QDateTime kprq = stored->value(QStringLiteral("kprq")).toDateTime();
+    const QString storedSy = storedText(QStringLiteral("sy"));
+    const QDateTime kprq = storedValue(QStringLiteral("kprq")).toDateTime();
     setLine(import, "edit_kprq", kprq.isValid() ? kprq.date().toString(QStringLiteral("yyyy/MM/dd")) : QString());
     // Lines as wide as the cipher's length asks: lines of 21 would show, and a confirmation would
     // store, only the first 84 characters of a longer cipher.
-    const QStringList storedLines = cipherLinesByLength(stored->text(QStringLiteral("mw")));
+    const QStringList storedLines = cipherLinesByLength(storedText(QStringLiteral("mw")));
     const QStringList stagedLines = cipherLinesByLength(staged->text(QStringLiteral("mw")));
     const char* lineNames[] = {"Edit_mw1", "Edit_mw2", "Edit_mw3", "Edit_mw4"};
     for (int i = 0; i < 4; ++i) setLine(import, lineNames[i], storedLines[i]);
     setLabel(import, "Label9",
-             QStringLiteral("请到第") + indexkey::volume(storedSy) + QStringLiteral("册、第") +
-                 indexkey::page(storedSy) + QStringLiteral("页查看原始发票"));
+             found ? QStringLiteral("请到第") + indexkey::volume(storedSy) + QStringLiteral("册、第") +
+                         indexkey::page(storedSy) + QStringLiteral("页查看原始发票")
+                   : QStringLiteral("请拿原始发票进行对比"));
 
     // The stored invoice's fields as the bound edits show them, each against the staged value.
     struct Pair {
         const char* edit;
         const char* field;
     };
-    static const Pair pairs[] = {
-        {"DBfpdm1", "fpdm"}, {"DBfphm1", "fphm"}, {"DBje1", "jhjje"}, {"DBse1", "jhjse"}, {"DBxfdjh1", "xfdjh"}};
-    for (const Pair& pair : pairs) {
-        setLine(import, pair.edit, stored->text(QLatin1String(pair.field)));
+    static const Pair textPairs[] = {{"DBfpdm1", "fpdm"}, {"DBfphm1", "fphm"}, {"DBxfdjh1", "xfdjh"}};
+    for (const Pair& pair : textPairs) {
+        setLine(import, pair.edit, storedText(QLatin1String(pair.field)));
         colourAgainst(import, pair.edit, staged->text(QLatin1String(pair.field)));
+    }
+    // Amounts show two decimals as the grid does, and are compared as amounts: a stored 980 and a
+    // staged 980.00 are the same money.
+    static const Pair moneyPairs[] = {{"DBje1", "jhjje"}, {"DBse1", "jhjse"}};
+    for (const Pair& pair : moneyPairs) {
+        const std::optional<qint64> storedFen = fenOf(storedValue(QLatin1String(pair.field)));
+        setLine(import, pair.edit, storedFen ? money::formatFen(*storedFen) : QString());
+        colour(import, pair.edit, storedFen == fenOf(staged->value(QLatin1String(pair.field))));
     }
     for (int i = 0; i < 4; ++i) colourAgainst(import, lineNames[i], stagedLines[i]);
     const QDateTime stagedKprq = staged->value(QStringLiteral("kprq")).toDateTime();

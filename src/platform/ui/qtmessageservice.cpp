@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeView>
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +73,38 @@ void showScrollable(QMessageBox& box, const QString& text) {
     grid->addWidget(area, row, column, rowSpan, columnSpan);
 }
 
+// Qt's own file dialog opens at its size hint, in which the columns of name, size, type and date
+// do not fit side by side: it opens this large instead, or as large as the screen allows. A native
+// dialog of the desktop keeps its own size and columns.
+constexpr QSize fileDialogSize(1000, 600);
+
+// Qt's own dialog sizes its detail columns for English texts; the Chinese size, type and date are
+// wider and come out cut. Each folder, once read, sizes the columns to what they show, and the name
+// takes whatever room of the view is left.
+void fitColumnsOnceRead(QFileDialog& dialog) {
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = qobject_cast<QFileSystemModel*>(tree ? tree->model() : nullptr);
+    if (!files) return;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, tree, [tree] {
+        int others = 0;
+        for (int column = 1; column < tree->header()->count(); ++column) {
+            tree->resizeColumnToContents(column);
+            others += tree->columnWidth(column);
+        }
+        tree->resizeColumnToContents(0);
+        tree->setColumnWidth(0, std::max(tree->columnWidth(0), tree->viewport()->width() - others));
+    });
+}
+
+QString runFileDialog(QFileDialog& dialog) {
+    const QScreen* screen = dialog.parentWidget() ? dialog.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() : fileDialogSize;
+    dialog.resize(fileDialogSize.boundedTo(room));
+    fitColumnsOnceRead(dialog);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
+}
+
 }  // namespace
 
 MsgAnswer QtMessageService::message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
@@ -120,15 +156,22 @@ std::optional<QString> QtMessageService::inputBox(const QString& caption, const 
 }
 
 QString QtMessageService::openFileName(const QString& caption, const QString& folder, const QString& filter) {
-    return QFileDialog::getOpenFileName(dialogParent(), caption, folder, filter);
+    QFileDialog dialog(dialogParent(), caption, folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(dialog);
 }
 
 QString QtMessageService::saveFileName(const QString& caption, const QString& folder, const QString& filter) {
+    QFileDialog dialog(dialogParent(), caption, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
     // Callers that replace a file ask their own question first; the dialog must not ask again.
-    return QFileDialog::getSaveFileName(dialogParent(), caption, folder, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    return runFileDialog(dialog);
 }
 
 QString QtMessageService::folderName(const QString& caption, const QString& folder) {
-    return QFileDialog::getExistingDirectory(dialogParent(), caption, folder);
+    QFileDialog dialog(dialogParent(), caption, folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return runFileDialog(dialog);
 }
