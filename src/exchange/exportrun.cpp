@@ -88,6 +88,10 @@ private:
     bool m_open = false;
 };
 
+void reach(const Context& context, Moment moment) {
+    if (context.reached) context.reached(moment);
+}
+
 Result produce(exchangedoc::Type type, const SqlCondition& where, const Context& context, State& state) {
     state.failure.clear();
     const QString folder = MessageService::instance().folderName(QStringLiteral("请选择一个目录"), QString());
@@ -121,11 +125,15 @@ Result produce(exchangedoc::Type type, const SqlCondition& where, const Context&
         made.add(package);
         std::optional<Marks> marks;
         if (pending) marks.emplace(*context.data, written);
-        entry.finish();
+        // set.ini names the package before it has its name: a run killed at any later moment leaves a
+        // package the next start knows as handed on (and not as the operator's plain export saved
+        // beside the program) and removes.
+        if (encrypted && !packageencryptor::writeHandOff(context.programFolder, handOff))
+            throw ExportFailure(QStringLiteral("set.ini 写入失败"));
+        entry.finish([&] { reach(context, Moment::PackageBeingWritten); });
+        reach(context, Moment::PackageWritten);
 
         if (encrypted) {
-            if (!packageencryptor::writeHandOff(context.programFolder, handOff))
-                throw ExportFailure(QStringLiteral("set.ini 写入失败"));
             if (!QFileInfo::exists(datFile)) made.add(datFile);
             const packageencryptor::Outcome outcome = packageencryptor::run(context.programFolder, datFile);
             if (!outcome.ok) throw ExportFailure(outcome.reason);

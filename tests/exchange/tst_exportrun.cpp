@@ -1,6 +1,7 @@
 // The export buttons without their window: the pending export marks its invoices only once the
 // package is complete and none when it fails; the certified-consistent export changes nothing;
-// refusals come before anything is written; the encrypted package opens with the enterprise's key.
+// refusals come before anything is written; the encrypted package opens with the enterprise's key;
+// a killed export leaves no package or scratch file once the program has started again.
 #include <gtest/gtest.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
@@ -510,4 +511,57 @@ TEST(ExportRun, FolderEndingInASeparatorTakesTheNameDirectly) {
     ASSERT_EQ(e.exportCertified(), exportrun::Written) << e.state.failure.toStdString();
     EXPECT_EQ(e.state.ExportFilePath, e.out.path() + QStringLiteral("/RZ0010211010112345678920261212103000.zip"));
     EXPECT_TRUE(QFile::exists(e.state.ExportFilePath));
+}
+
+namespace {
+
+// Runs the pending export of t's enterprise into the chosen folder in a program of its own, which
+// kills itself at the moment given. False unless it was killed.
+bool exportKilledAt(const Enterprise& t, const QString& chosen, const char* outType, exportrun::Moment moment) {
+    QProcess program;
+    program.start(QStringLiteral(EXPORT_KILLER),
+                  {t.folder.path(), signedin::taxId, chosen, QLatin1String(outType), QString::number(int(moment))});
+    return program.waitForFinished(120000) && program.exitStatus() == QProcess::CrashExit;
+}
+
+QStringList exportFilesIn(const QString& folder) {
+    QStringList files = QDir(folder).entryList({QStringLiteral("RZ*")}, QDir::Files | QDir::Hidden);
+    files.sort();
+    return files;
+}
+
+}  // namespace
+
+// A program killed during an export leaves in the program folder the package, a plain copy of the
+// invoices, or libzip's scratch file of it; the next start removes them whatever moment the kill
+// came at. No invoice was marked.
+TEST(ExportRun, NothingOfAKilledExportStaysInTheProgramFolderAfterTheNextStart) {
+    using exportrun::Moment;
+    const struct {
+        const char* what;
+        const char* outType;
+        Moment moment;
+        bool intoProgramFolder;  // the operator chose the program folder
+        bool (*left)(const QString&);
+    } kills[] = {
+        {"encrypted, package being written", "1", Moment::PackageBeingWritten, false, scratchfiles::isPackagePart},
+        {"encrypted, package written", "1", Moment::PackageWritten, false, scratchfiles::isPendingPackage},
+        {"plain into the program folder, package being written", "0", Moment::PackageBeingWritten, true,
+         scratchfiles::isPackagePart},
+    };
+    for (const auto& k : kills) {
+        SCOPED_TRACE(k.what);
+        Enterprise t;
+        ASSERT_TRUE(t.ready);
+        ASSERT_TRUE(exportKilledAt(t, k.intoProgramFolder ? t.folder.path() : t.out.path(), k.outType, k.moment));
+        const QStringList left = exportFilesIn(t.folder.path());
+        ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(k.left(left.first())) << left.first().toStdString();
+
+        scratchfiles::removeLeftovers(t.folder.path());
+
+        EXPECT_EQ(exportFilesIn(t.folder.path()), QStringList());
+        EXPECT_EQ(exportFilesIn(t.out.path()), QStringList());
+        EXPECT_EQ(t.marks(), untouched);
+    }
 }
