@@ -17,6 +17,7 @@
 #include "package.h"
 #include "packageencryptor.h"
 #include "pathutil.h"
+#include "scratchfiles.h"
 
 namespace exportrun {
 
@@ -117,6 +118,9 @@ Result produce(exchangedoc::Type type, const SqlCondition& where, const Context&
                 throw ExportFailure(refusal);
             }
         }
+        // Exports killed while they wrote into this folder left their unfinished packages there (a
+        // plain one holds the invoices in plain text) and encrypted files; they go before a new one.
+        scratchfiles::removeExportParts(folder);
         // The document goes straight into its package, deflated while it is written; it never lies
         // uncompressed on disk, and the package appears under its name only once it is complete.
         package::EntryWriter entry(package, base + QStringLiteral(".xml"));

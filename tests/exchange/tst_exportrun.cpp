@@ -565,3 +565,44 @@ TEST(ExportRun, NothingOfAKilledExportStaysInTheProgramFolderAfterTheNextStart) 
         EXPECT_EQ(t.marks(), untouched);
     }
 }
+
+// A plain export killed while its package was being written leaves libzip's scratch file, the
+// invoices in plain text, in the operator's folder; the next export into that folder removes it with
+// any unfinished encrypted file, and nothing of the operator's. A scratch file elsewhere waits for
+// an export into its own folder.
+TEST(ExportRun, UnfinishedPackageGoesAtTheNextExportIntoItsFolder) {
+    Enterprise t;
+    ASSERT_TRUE(t.ready);
+    ASSERT_TRUE(exportKilledAt(t, t.out.path(), "0", exportrun::Moment::PackageBeingWritten));
+    const QStringList left = exportFilesIn(t.out.path());
+    ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(scratchfiles::isPackagePart(left.first())) << left.first().toStdString();
+
+    const QString earlier = QStringLiteral("RZ0010011010112345678920261201090000");
+    const QStringList operators{earlier + QStringLiteral(".zip"), earlier + QStringLiteral(".zip.bak"),
+                                QStringLiteral("foo.zip.bak"), earlier + QStringLiteral(".zip.ABC123")};
+    const QString encryptedPart = earlier + QStringLiteral(".dat.wWNrCz");
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    for (const QString& path : {QDir(t.out.path()).filePath(encryptedPart), elsewhere.filePath(left.first())}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const QString& name : operators) {
+        QFile file(QDir(t.out.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("mine");
+    }
+
+    t.messages.answerPath(t.out.path());
+    ASSERT_EQ(t.exportPending(), exportrun::Written) << t.state.failure.toStdString();
+
+    QStringList expected = operators;
+    expected << QFileInfo(t.state.ExportFilePath).fileName();
+    expected.sort();
+    QStringList found = QDir(t.out.path()).entryList(QDir::Files | QDir::Hidden);
+    found.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath(left.first())));
+    EXPECT_EQ(t.marks(), QStringLiteral("A1:2:1 A1:0:1 A1:0:1 A1:3:0"));
+}
