@@ -17,6 +17,7 @@
 #include "package.h"
 #include "packageencryptor.h"
 #include "pathutil.h"
+#include "scratchfiles.h"
 
 namespace exportrun {
 
@@ -88,6 +89,10 @@ private:
     bool m_open = false;
 };
 
+void reach(const Context& context, Moment moment) {
+    if (context.reached) context.reached(moment);
+}
+
 Result produce(exchangedoc::Type type, const SqlCondition& where, const Context& context, State& state) {
     state.failure.clear();
     const QString folder = MessageService::instance().folderName(QStringLiteral("请选择一个目录"), QString());
@@ -113,6 +118,9 @@ Result produce(exchangedoc::Type type, const SqlCondition& where, const Context&
                 throw ExportFailure(refusal);
             }
         }
+        // Exports killed while they wrote into this folder left their unfinished packages there (a
+        // plain one holds the invoices in plain text) and encrypted files; they go before a new one.
+        scratchfiles::removeExportParts(folder);
         // The document goes straight into its package, deflated while it is written; it never lies
         // uncompressed on disk, and the package appears under its name only once it is complete.
         package::EntryWriter entry(package, base + QStringLiteral(".xml"));
@@ -121,11 +129,15 @@ Result produce(exchangedoc::Type type, const SqlCondition& where, const Context&
         made.add(package);
         std::optional<Marks> marks;
         if (pending) marks.emplace(*context.data, written);
-        entry.finish();
+        // set.ini names the package before it has its name: a run killed at any later moment leaves a
+        // package the next start knows as handed on (and not as the operator's plain export saved
+        // beside the program) and removes.
+        if (encrypted && !packageencryptor::writeHandOff(context.programFolder, handOff))
+            throw ExportFailure(QStringLiteral("set.ini 写入失败"));
+        entry.finish([&] { reach(context, Moment::PackageBeingWritten); });
+        reach(context, Moment::PackageWritten);
 
         if (encrypted) {
-            if (!packageencryptor::writeHandOff(context.programFolder, handOff))
-                throw ExportFailure(QStringLiteral("set.ini 写入失败"));
             if (!QFileInfo::exists(datFile)) made.add(datFile);
             const packageencryptor::Outcome outcome = packageencryptor::run(context.programFolder, datFile);
             if (!outcome.ok) throw ExportFailure(outcome.reason);

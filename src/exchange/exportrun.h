@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "settings.h"
 #include "sqlcondition.h"
@@ -26,6 +27,13 @@ struct State {
 // The program's one State.
 State& state();
 
+// Moments of an export at which a run killed there leaves files of it behind, for the tests that
+// stop an export there and see what the next start or the next export makes of them.
+enum class Moment {
+    PackageBeingWritten,  // the package lies beside its place under libzip's scratch name
+    PackageWritten,       // the package has its name; nothing is encrypted yet, no mark counts yet
+};
+
 // The login context's values an export needs.
 struct Context {
     Connection* data = nullptr;  // the enterprise data file
@@ -34,6 +42,8 @@ struct Context {
     QString enterpriseName;
     QString keyPath;
     QString outType;  // "0" plain package, anything else encrypted
+    // Told of each moment as the export passes it; set by tests only.
+    std::function<void(Moment)> reached = {};
     static Context of(const TDataModule1& dm);
 };
 

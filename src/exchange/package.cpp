@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace package {
 
@@ -149,6 +150,7 @@ struct DeflatedSource {
     quint64 size;
     time_t written;
     qsizetype position = 0;
+    std::function<void()> whileWriting = {};  // called at the first read, then dropped
     zip_error_t error{};
 };
 
@@ -159,6 +161,16 @@ zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_sou
             source.position = 0;
             return 0;
         case ZIP_SOURCE_READ: {
+            // libzip reads the entry only once it has opened its scratch file for the package. Nothing
+            // thrown may cross libzip: it fails the package instead.
+            if (source.whileWriting) {
+                try {
+                    std::exchange(source.whileWriting, nullptr)();
+                } catch (...) {
+                    zip_error_set(&source.error, ZIP_ER_INTERNAL, 0);
+                    return -1;
+                }
+            }
             const qsizetype n = qMin(qsizetype(length), source.length - source.position);
             std::memcpy(data, source.bytes->constData() + source.position, size_t(n));
             source.position += n;
@@ -237,7 +249,7 @@ void EntryWriter::handOn() {
     m_deflater->add(std::move(piece));
 }
 
-void EntryWriter::finish() {
+void EntryWriter::finish(const std::function<void()>& whileWriting) {
     if (!m_deflater) throw PackError(QStringLiteral("压缩包已完成"));
     // The deflater goes when this returns or throws, and with it the thread.
     const std::unique_ptr<Deflater> deflater = std::move(m_deflater);
@@ -267,6 +279,7 @@ void EntryWriter::finish() {
     };
     DeflatedSource state{&deflater->compressed, deflater->used, quint32(deflater->crc), deflater->size,
                          std::time(nullptr)};
+    state.whileWriting = whileWriting;
     zip_error_init(&state.error);
     zip_source_t* source = zip_source_function(archive, deflatedSource, &state);
     if (!source) fail(zip_get_error(archive));

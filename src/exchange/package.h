@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -25,8 +26,9 @@ public:
     ~EntryWriter() override;
 
     // Waits for the last bytes to be deflated and writes the package (an existing file of that name
-    // is replaced). Throws PackError; then no package is left behind.
-    void finish();
+    // is replaced). Throws PackError; then no package is left behind. whileWriting, when given, is
+    // called once while the package lies beside zipPath under libzip's scratch name.
+    void finish(const std::function<void()>& whileWriting = {});
 
     bool isSequential() const override { return true; }
 

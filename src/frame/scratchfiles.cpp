@@ -37,6 +37,22 @@ bool sameFolder(const QString& a, const QString& b) {
     return !canonical.isEmpty() && canonical == QDir(b).canonicalPath();
 }
 
+// A file named after an exchange document as the export names it: one of the type codes, the
+// enterprise's tax id, the 14-digit moment the writing started, then the rest. Captures the tax id
+// and the moment.
+QString exchangeName(const QString& typeCodes, const QString& rest) {
+    return QRegularExpression::anchoredPattern(typeCodes + QStringLiteral("(.+)([0-9]{14})") + rest);
+}
+
+bool namedAsExported(const QRegularExpression& name, const QString& fileName) {
+    const auto m = name.match(fileName);
+    if (!m.hasMatch()) return false;
+    const QString taxId = m.captured(1);
+    return enterprises::validTaxIdLength(taxId.size()) && enterprises::isSafeTaxId(taxId) &&
+           QDate::fromString(m.captured(2).left(8), QStringLiteral("yyyyMMdd")).isValid() &&
+           QTime::fromString(m.captured(2).right(6), QStringLiteral("HHmmss")).isValid();
+}
+
 // The package the last encrypted export handed to the encryptor, when it is still there. Only the
 // hand-off in set.ini tells it from an operator's own plain export saved into the program folder,
 // which has a name of the same shape; the name is checked as well, as set.ini is edited by hand.
@@ -90,14 +106,20 @@ QString setAsideFrom(const QString& fileName) {
 }
 
 bool isPendingPackage(const QString& fileName) {
+    static const QRegularExpression name(exchangeName(QStringLiteral("RZ00100"), QStringLiteral(R"(\.zip)")));
+    return namedAsExported(name, fileName);
+}
+
+bool isPackagePart(const QString& fileName) {
     static const QRegularExpression name(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"(RZ00100(.+)([0-9]{14})\.zip)")));
-    const auto m = name.match(fileName);
-    if (!m.hasMatch()) return false;
-    const QString taxId = m.captured(1);
-    return enterprises::validTaxIdLength(taxId.size()) && enterprises::isSafeTaxId(taxId) &&
-           QDate::fromString(m.captured(2).left(8), QStringLiteral("yyyyMMdd")).isValid() &&
-           QTime::fromString(m.captured(2).right(6), QStringLiteral("HHmmss")).isValid();
+        exchangeName(QStringLiteral("RZ0010[02]"), QStringLiteral(R"(\.zip\.[0-9a-z]{6})")));
+    return namedAsExported(name, fileName);
+}
+
+bool isEncryptedPart(const QString& fileName) {
+    static const QRegularExpression name(
+        exchangeName(QStringLiteral("RZ00100"), QStringLiteral(R"(\.dat\.[A-Za-z]{6})")));
+    return namedAsExported(name, fileName);
 }
 
 void removeLeftovers(const QString& programFolder) {
@@ -105,6 +127,7 @@ void removeLeftovers(const QString& programFolder) {
         if (matches(QStringLiteral(R"(\.part-[0-9a-f]{32}\.mbk)"), file.fileName())) QFile::remove(file.filePath());
     }
     removeHandedOnPackage(programFolder);
+    removeExportParts(programFolder);
     const QString data = QDir(programFolder).filePath(QStringLiteral("data"));
     for (const QFileInfo& file : filesOf(data)) {
         if (isDataFolderScratch(file.fileName())) {
@@ -132,6 +155,12 @@ void removeWorkbookParts(const QString& folder) {
     for (const QFileInfo& file : filesOf(folder)) {
         if (matches(QStringLiteral(R"(\.)") + uuidText + QStringLiteral(R"(\.xlsx)"), file.fileName()))
             QFile::remove(file.filePath());
+    }
+}
+
+void removeExportParts(const QString& folder) {
+    for (const QFileInfo& file : filesOf(folder)) {
+        if (isPackagePart(file.fileName()) || isEncryptedPart(file.fileName())) QFile::remove(file.filePath());
     }
 }
 

@@ -3,10 +3,10 @@
 #include <QString>
 
 // The names of the files our own steps write before they put a file in place (compaction, restore,
-// deletion of an enterprise, backups, Excel exports), and of the package an encrypted export leaves
-// for the encryptor. A run killed half-way leaves them
-// behind; they are recognised by these exact shapes and by nothing looser, so that no file of the
-// operator's is ever taken for one.
+// deletion of an enterprise, backups, Excel exports, exchange packages and their encryption), and of
+// the package an encrypted export leaves for the encryptor. A run killed half-way leaves them behind;
+// they are recognised by these exact shapes and by nothing looser, so that no file of the operator's
+// is ever taken for one.
 namespace scratchfiles {
 
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}.dat" in folder: the copy a compaction writes.
@@ -31,16 +31,27 @@ QString setAsideFrom(const QString& fileName);
 // "RZ00100<tax id><yyyyMMddHHmmss>.zip": the name of a pending invoices' package, which an encrypted
 // export makes in the program folder for the encryptor.
 bool isPendingPackage(const QString& fileName);
+// "<package>.xxxxxx" (six of 0-9 and a-z) beside a package of either exchange document ("RZ00100" or
+// "RZ00102"): libzip writes a package under that name and renames it into place once it is complete.
+bool isPackagePart(const QString& fileName);
+// "RZ00100<tax id><yyyyMMddHHmmss>.dat.XXXXXX" (six of A-Z and a-z): the encrypted file being written.
+// The encryptor writes it with QSaveFile, which writes unnamed where the file system allows and
+// under that name where it does not (a FAT memory stick), or for a moment when it replaces a file.
+bool isEncryptedPart(const QString& fileName);
 
 // Removes the leftovers of killed runs in the program folder and its data folder, among them the
-// package an encrypted export handed to the encryptor (a plain copy of the invoices it holds). Called at start,
-// where the instance lock makes sure no other run of ours is using them. A file set aside by a
-// deletion that never finished goes back to its name when that name is free (the enterprise's row
-// may still be there), else it goes. Failures are left for the next start.
+// package an encrypted export handed to the encryptor (a plain copy of the invoices it holds) and the
+// exports' unfinished packages and encrypted files. Called at start, where the instance lock makes
+// sure no other run of ours is using them. A file set aside by a deletion that never finished goes
+// back to its name when that name is free (the enterprise's row may still be there), else it goes.
+// Failures are left for the next start.
 void removeLeftovers(const QString& programFolder);
 // Removes unfinished backups ("<name>.part-<32 hex>") from the folder a backup is about to go to.
 void removeBackupParts(const QString& folder);
 // Removes unfinished Excel exports (".<uuid>.xlsx") from the folder an Excel export is about to go to.
 void removeWorkbookParts(const QString& folder);
+// Removes unfinished packages and encrypted files of exports (isPackagePart, isEncryptedPart) from a
+// folder an export is about to write into.
+void removeExportParts(const QString& folder);
 
 }  // namespace scratchfiles

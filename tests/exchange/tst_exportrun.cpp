@@ -1,6 +1,7 @@
 // The export buttons without their window: the pending export marks its invoices only once the
 // package is complete and none when it fails; the certified-consistent export changes nothing;
-// refusals come before anything is written; the encrypted package opens with the enterprise's key.
+// refusals come before anything is written; the encrypted package opens with the enterprise's key;
+// a killed export leaves no package or scratch file once the program has started again.
 #include <gtest/gtest.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
@@ -510,4 +511,98 @@ TEST(ExportRun, FolderEndingInASeparatorTakesTheNameDirectly) {
     ASSERT_EQ(e.exportCertified(), exportrun::Written) << e.state.failure.toStdString();
     EXPECT_EQ(e.state.ExportFilePath, e.out.path() + QStringLiteral("/RZ0010211010112345678920261212103000.zip"));
     EXPECT_TRUE(QFile::exists(e.state.ExportFilePath));
+}
+
+namespace {
+
+// Runs the pending export of t's enterprise into the chosen folder in a program of its own, which
+// kills itself at the moment given. False unless it was killed.
+bool exportKilledAt(const Enterprise& t, const QString& chosen, const char* outType, exportrun::Moment moment) {
+    QProcess program;
+    program.start(QStringLiteral(EXPORT_KILLER),
+                  {t.folder.path(), signedin::taxId, chosen, QLatin1String(outType), QString::number(int(moment))});
+    return program.waitForFinished(120000) && program.exitStatus() == QProcess::CrashExit;
+}
+
+QStringList exportFilesIn(const QString& folder) {
+    QStringList files = QDir(folder).entryList({QStringLiteral("RZ*")}, QDir::Files | QDir::Hidden);
+    files.sort();
+    return files;
+}
+
+}  // namespace
+
+// A program killed during an export leaves in the program folder the package, a plain copy of the
+// invoices, or libzip's scratch file of it; the next start removes them whatever moment the kill
+// came at. No invoice was marked.
+TEST(ExportRun, NothingOfAKilledExportStaysInTheProgramFolderAfterTheNextStart) {
+    using exportrun::Moment;
+    const struct {
+        const char* what;
+        const char* outType;
+        Moment moment;
+        bool intoProgramFolder;  // the operator chose the program folder
+        bool (*left)(const QString&);
+    } kills[] = {
+        {"encrypted, package being written", "1", Moment::PackageBeingWritten, false, scratchfiles::isPackagePart},
+        {"encrypted, package written", "1", Moment::PackageWritten, false, scratchfiles::isPendingPackage},
+        {"plain into the program folder, package being written", "0", Moment::PackageBeingWritten, true,
+         scratchfiles::isPackagePart},
+    };
+    for (const auto& k : kills) {
+        SCOPED_TRACE(k.what);
+        Enterprise t;
+        ASSERT_TRUE(t.ready);
+        ASSERT_TRUE(exportKilledAt(t, k.intoProgramFolder ? t.folder.path() : t.out.path(), k.outType, k.moment));
+        const QStringList left = exportFilesIn(t.folder.path());
+        ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(k.left(left.first())) << left.first().toStdString();
+
+        scratchfiles::removeLeftovers(t.folder.path());
+
+        EXPECT_EQ(exportFilesIn(t.folder.path()), QStringList());
+        EXPECT_EQ(exportFilesIn(t.out.path()), QStringList());
+        EXPECT_EQ(t.marks(), untouched);
+    }
+}
+
+// A plain export killed while its package was being written leaves libzip's scratch file, the
+// invoices in plain text, in the operator's folder; the next export into that folder removes it with
+// any unfinished encrypted file, and nothing of the operator's. A scratch file elsewhere waits for
+// an export into its own folder.
+TEST(ExportRun, UnfinishedPackageGoesAtTheNextExportIntoItsFolder) {
+    Enterprise t;
+    ASSERT_TRUE(t.ready);
+    ASSERT_TRUE(exportKilledAt(t, t.out.path(), "0", exportrun::Moment::PackageBeingWritten));
+    const QStringList left = exportFilesIn(t.out.path());
+    ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(scratchfiles::isPackagePart(left.first())) << left.first().toStdString();
+
+    const QString earlier = QStringLiteral("RZ0010011010112345678920261201090000");
+    const QStringList operators{earlier + QStringLiteral(".zip"), earlier + QStringLiteral(".zip.bak"),
+                                QStringLiteral("foo.zip.bak"), earlier + QStringLiteral(".zip.ABC123")};
+    const QString encryptedPart = earlier + QStringLiteral(".dat.wWNrCz");
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    for (const QString& path : {QDir(t.out.path()).filePath(encryptedPart), elsewhere.filePath(left.first())}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const QString& name : operators) {
+        QFile file(QDir(t.out.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("mine");
+    }
+
+    t.messages.answerPath(t.out.path());
+    ASSERT_EQ(t.exportPending(), exportrun::Written) << t.state.failure.toStdString();
+
+    QStringList expected = operators;
+    expected << QFileInfo(t.state.ExportFilePath).fileName();
+    expected.sort();
+    QStringList found = QDir(t.out.path()).entryList(QDir::Files | QDir::Hidden);
+    found.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath(left.first())));
+    EXPECT_EQ(t.marks(), QStringLiteral("A1:2:1 A1:0:1 A1:0:1 A1:3:0"));
 }

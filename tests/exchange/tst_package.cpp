@@ -1,11 +1,13 @@
 // The package written while its document is: whatever the sizes of the writes, and however far the
 // writer runs ahead of the compressing thread, the entry holds the bytes written, in order, as the
-// one deflated entry at the highest level; a package given up on or not completed leaves no file.
+// one deflated entry at the highest level; a package given up on or not completed leaves no file,
+// nor any scratch file.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <stdexcept>
 
 #include "package.h"
 #include "packagereader.h"
@@ -74,6 +76,27 @@ TEST(PackageEntry, NoFileUnlessTheEntryIsFinished) {
     entry.write(documentOf(1024));
     EXPECT_THROW(entry.finish(), package::PackError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// While libzip writes the package it lies beside its place under libzip's scratch name, the
+// package's name and six more characters. Whatever goes wrong then (here what is told of the moment
+// throws) is not let through libzip: the package fails and neither it nor the scratch file is left.
+TEST(PackageEntry, FailureWhileThePackageIsWrittenLeavesNoFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString zip = dir.filePath(QStringLiteral("RZ.zip"));
+    package::EntryWriter entry(zip, QStringLiteral("RZ.xml"));
+    entry.write(documentOf(1024));
+    QStringList whileWritten;
+    EXPECT_THROW(entry.finish([&] {
+        whileWritten = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        throw std::runtime_error("stopped");
+    }),
+                 package::PackError);
+    ASSERT_EQ(whileWritten.size(), 1);
+    EXPECT_TRUE(whileWritten.first().startsWith(QStringLiteral("RZ.zip.")));
+    EXPECT_EQ(whileWritten.first().size(), QStringLiteral("RZ.zip.").size() + 6);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 }  // namespace

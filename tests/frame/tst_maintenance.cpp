@@ -187,6 +187,47 @@ TEST_F(Compaction, PackageLeftForTheEncryptorGoesAtStart) {
     }
 }
 
+// An export killed while its package (or its encrypted file) was being written into the program
+// folder leaves it under a scratch name there: libzip's, the package's name and six of 0-9 and a-z;
+// QSaveFile's in the encryptor, the encrypted file's name and six letters. The next start removes
+// those and nothing of the operator's that merely looks like them.
+TEST_F(Compaction, UnfinishedExportFilesGoAtStartAndNothingElse) {
+    const struct {
+        const char* what;
+        const char* name;
+        bool removed;
+    } files[] = {
+        {"pending package being written", "RZ0010011010112345678920261212103000.zip.k3x9q0", true},
+        {"certified package being written", "RZ0010211010112345678920261212103000.zip.000000", true},
+        {"tax id of 20", "RZ001001101011234567881234A20261212103000.zip.abcdef", true},
+        {"encrypted file being written", "RZ0010011010112345678920261212103000.dat.wWNrCz", true},
+        {"a plain export saved here", "RZ0010011010112345678920261212103000.zip", false},
+        {"an encrypted file saved here", "RZ0010011010112345678920261212103000.dat", false},
+        {"a copy of a package", "RZ0010011010112345678920261212103000.zip.bak", false},
+        {"another zip's copy", "foo.zip.bak", false},
+        {"another zip's six characters", "foo.zip.k3x9q0", false},
+        {"upper case", "RZ0010011010112345678920261212103000.zip.K3X9Q0", false},
+        {"five characters", "RZ0010011010112345678920261212103000.zip.k3x9q", false},
+        {"seven characters", "RZ0010011010112345678920261212103000.zip.k3x9q0z", false},
+        {"a result document's name", "RZ0010111010112345678920261212103000.zip.k3x9q0", false},
+        {"tax id of 16", "RZ00100110101123456789120261212103000.zip.k3x9q0", false},
+        {"no such day", "RZ0010011010112345678920261312103000.zip.k3x9q0", false},
+        {"digits after an encrypted file", "RZ0010011010112345678920261212103000.dat.k3x9q0", false},
+        {"certified invoices are never encrypted", "RZ0010211010112345678920261212103000.dat.wWNrCz", false},
+    };
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    for (const auto& f : files) {
+        QFile file(program.filePath(QLatin1String(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.what;
+        file.write("PK");
+    }
+
+    scratchfiles::removeLeftovers(program.path());
+
+    for (const auto& f : files) EXPECT_NE(QFile::exists(program.filePath(QLatin1String(f.name))), f.removed) << f.what;
+}
+
 class Upgrades : public ::testing::Test {
 protected:
     QTemporaryDir dir;
