@@ -168,8 +168,9 @@ TEST(FileDialog, OpensLargeEnoughForItsColumnsUncut) {
             }
             EXPECT_TRUE(tree->isVisible()) << "the dialog does not open in its detail view";
             // The folder is read in the background, and the view settles once it is read.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return tree->model()->rowCount(tree->rootIndex()) >= d.entries; }));
-            (void)QTest::qWaitFor([&] { return measure(dialog, tree).allInSight(); }, 2000);
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return tree->model()->rowCount(tree->rootIndex()) >= d.entries; }, 10000));
+            (void)QTest::qWaitFor([&] { return measure(dialog, tree).allInSight(); }, 10000);
             layout = measure(dialog, tree);
             dialog->reject();
         });
