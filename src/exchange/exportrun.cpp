@@ -134,7 +134,8 @@ Result produce(exchangedoc::Type type, const SqlCondition& where, const Context&
         // beside the program) and removes.
         if (encrypted && !packageencryptor::writeHandOff(context.programFolder, handOff))
             throw ExportFailure(QStringLiteral("set.ini 写入失败"));
-        entry.finish([&] { reach(context, Moment::PackageBeingWritten); });
+        entry.finish([&] { reach(context, Moment::PackageBeingWritten); },
+                     [&] { reach(context, Moment::PackageComplete); });
         reach(context, Moment::PackageWritten);
 
         if (encrypted) {

@@ -31,6 +31,7 @@ State& state();
 // stop an export there and see what the next start or the next export makes of them.
 enum class Moment {
     PackageBeingWritten,  // the package lies beside its place under libzip's scratch name
+    PackageComplete,      // the package is complete beside its place under its own scratch name
     PackageWritten,       // the package has its name; nothing is encrypted yet, no mark counts yet
 };
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "partfile.h"
 
 namespace package {
 
@@ -249,7 +252,7 @@ void EntryWriter::handOn() {
     m_deflater->add(std::move(piece));
 }
 
-void EntryWriter::finish(const std::function<void()>& whileWriting) {
+void EntryWriter::finish(const std::function<void()>& whileWriting, const std::function<void()>& beforeNaming) {
     if (!m_deflater) throw PackError(QStringLiteral("压缩包已完成"));
     // The deflater goes when this returns or throws, and with it the thread.
     const std::unique_ptr<Deflater> deflater = std::move(m_deflater);
@@ -260,11 +263,14 @@ void EntryWriter::finish(const std::function<void()>& whileWriting) {
     if (!deflater->end()) throw PackError(QStringLiteral("压缩失败"));
     close();
 
-    const QByteArray target = QFile::encodeName(m_zipPath);
+    // The package is written under a scratch name of ours beside its place and takes its name only
+    // once libzip has closed it, so a failure never leaves half a package under that name. libzip in
+    // turn writes it under its own scratch name (ours and six more characters) and renames it to ours
+    // on close. A run killed meanwhile leaves a file the clean-ups know by that name alone.
+    const QString part = partfile::nameFor(m_zipPath);
+    const QByteArray target = QFile::encodeName(part);
     int code = 0;
-    // libzip writes the archive under a temporary name and renames it into place on close, so a
-    // failure never leaves half a package.
-    zip_t* archive = zip_open(target.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* archive = zip_open(target.constData(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -289,6 +295,18 @@ void EntryWriter::finish(const std::function<void()>& whileWriting) {
     }
     if (zip_close(archive) < 0) fail(zip_get_error(archive));
     zip_error_fini(&state.error);
+
+    try {
+        if (beforeNaming) beforeNaming();
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    if (!partfile::putInPlace(part, m_zipPath)) {
+        const QString text = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(part);
+        throw PackError(text);
+    }
 }
 
 void packFile(const QString& source, const QString& zipPath) {

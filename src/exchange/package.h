@@ -27,8 +27,11 @@ public:
 
     // Waits for the last bytes to be deflated and writes the package (an existing file of that name
     // is replaced). Throws PackError; then no package is left behind. whileWriting, when given, is
-    // called once while the package lies beside zipPath under libzip's scratch name.
-    void finish(const std::function<void()>& whileWriting = {});
+    // called once while the package is being written beside zipPath under libzip's scratch name;
+    // beforeNaming once it is complete beside zipPath under its own scratch name, before it takes
+    // zipPath. What either throws fails the package (as PackError from whileWriting, which runs inside
+    // libzip; as it was thrown from beforeNaming).
+    void finish(const std::function<void()>& whileWriting = {}, const std::function<void()>& beforeNaming = {});
 
     bool isSequential() const override { return true; }
 

@@ -10,6 +10,7 @@
 
 #include "enterprises.h"
 #include "inifile.h"
+#include "partfile.h"
 #include "pathutil.h"
 
 namespace scratchfiles {
@@ -81,7 +82,7 @@ QString deletionAside(const QString& file) {
 }
 
 QString backupPart(const QString& target) {
-    return target + QStringLiteral(".part-") + hex32();
+    return partfile::nameFor(target);
 }
 
 QString automaticCopyPart(const QString& programFolder) {
@@ -111,14 +112,16 @@ bool isPendingPackage(const QString& fileName) {
 }
 
 bool isPackagePart(const QString& fileName) {
+    // Ours alone, or libzip's beside it while it writes: ours and six of 0-9 and a-z.
     static const QRegularExpression name(
-        exchangeName(QStringLiteral("RZ0010[02]"), QStringLiteral(R"(\.zip\.[0-9a-z]{6})")));
+        exchangeName(QStringLiteral("RZ0010[02]"),
+                     QStringLiteral(R"(\.zip)") + partfile::suffixPattern() + QStringLiteral(R"((\.[0-9a-z]{6})?)")));
     return namedAsExported(name, fileName);
 }
 
 bool isEncryptedPart(const QString& fileName) {
     static const QRegularExpression name(
-        exchangeName(QStringLiteral("RZ00100"), QStringLiteral(R"(\.dat\.[A-Za-z]{6})")));
+        exchangeName(QStringLiteral("RZ00100"), QStringLiteral(R"(\.dat)") + partfile::suffixPattern()));
     return namedAsExported(name, fileName);
 }
 
@@ -147,7 +150,7 @@ void removeLeftovers(const QString& programFolder) {
 
 void removeBackupParts(const QString& folder) {
     for (const QFileInfo& file : filesOf(folder)) {
-        if (matches(QStringLiteral(R"(.+\.part-[0-9a-f]{32})"), file.fileName())) QFile::remove(file.filePath());
+        if (matches(QStringLiteral(".+") + partfile::suffixPattern(), file.fileName())) QFile::remove(file.filePath());
     }
 }
 

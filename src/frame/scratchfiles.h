@@ -31,12 +31,12 @@ QString setAsideFrom(const QString& fileName);
 // "RZ00100<tax id><yyyyMMddHHmmss>.zip": the name of a pending invoices' package, which an encrypted
 // export makes in the program folder for the encryptor.
 bool isPendingPackage(const QString& fileName);
-// "<package>.xxxxxx" (six of 0-9 and a-z) beside a package of either exchange document ("RZ00100" or
-// "RZ00102"): libzip writes a package under that name and renames it into place once it is complete.
+// "<package>.part-<32 hex>" beside a package of either exchange document ("RZ00100" or "RZ00102"),
+// alone or followed by "." and six of 0-9 and a-z: a package is written under the first name (libzip
+// writes it under the second and renames it to the first once complete) and takes its own name after.
 bool isPackagePart(const QString& fileName);
-// "RZ00100<tax id><yyyyMMddHHmmss>.dat.XXXXXX" (six of A-Z and a-z): the encrypted file being written.
-// The encryptor writes it with QSaveFile, which writes unnamed where the file system allows and
-// under that name where it does not (a FAT memory stick), or for a moment when it replaces a file.
+// "RZ00100<tax id><yyyyMMddHHmmss>.dat.part-<32 hex>": the encrypted file being written by the
+// encryptor, which gives it its name once it is complete.
 bool isEncryptedPart(const QString& fileName);
 
 // Removes the leftovers of killed runs in the program folder and its data folder, among them the
@@ -47,6 +47,8 @@ bool isEncryptedPart(const QString& fileName);
 // Failures are left for the next start.
 void removeLeftovers(const QString& programFolder);
 // Removes unfinished backups ("<name>.part-<32 hex>") from the folder a backup is about to go to.
+// An export's unfinished package or encrypted file there has that shape too and goes with them: it
+// is as much a killed run's leftover, and no export of ours is writing while a backup is made.
 void removeBackupParts(const QString& folder);
 // Removes unfinished Excel exports (".<uuid>.xlsx") from the folder an Excel export is about to go to.
 void removeWorkbookParts(const QString& folder);

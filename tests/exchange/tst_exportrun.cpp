@@ -452,6 +452,47 @@ TEST(PackageEncryptor, EndsWithTheProgramThatWaitsForIt) {
     EXPECT_FALSE(QFile::exists(dat));
 }
 
+// The encryptor writes the .dat beside its place under a scratch name and gives it its name once it is
+// complete, replacing a file of that name as the export always has. When it cannot give it the name,
+// it fails and takes the scratch file away: the folder holds what it held before.
+TEST(PackageEncryptor, GivesTheFileItsNameOnlyWhenComplete) {
+    const struct {
+        const char* what;
+        bool folderInTheWay;  // else a file of the name is there
+        bool ok;
+    } runs[] = {{"an earlier file of the name", false, true}, {"a folder of the name", true, false}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        Enterprise t;
+        ASSERT_TRUE(t.ready);
+        const TestCertificate cert = t.useKey(signedin::taxId);
+        const QString package = t.folder.file(QStringLiteral("package.zip"));
+        const QString dat = t.out.filePath(QStringLiteral("out.dat"));
+        {
+            QFile file(package);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("the package");
+        }
+        if (r.folderInTheWay) {
+            ASSERT_TRUE(QDir(t.out.path()).mkdir(QStringLiteral("out.dat")));
+        } else {
+            QFile file(dat);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("earlier");
+        }
+        ASSERT_TRUE(packageencryptor::writeHandOff(t.folder.path(), {package, dat, t.dm->KeyPath, signedin::taxId}));
+
+        const packageencryptor::Outcome outcome = packageencryptor::run(t.folder.path(), dat);
+
+        EXPECT_EQ(outcome.ok, r.ok) << outcome.reason.toStdString();
+        EXPECT_EQ(QDir(t.out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("out.dat")});
+        if (r.ok) {
+            EXPECT_EQ(decrypt(fileBytes(dat), cert), QByteArray("the package"));
+        }
+    }
+}
+
 // A line break cannot travel through set.ini: the export is refused before anything is written, with
 // a reason that says which value holds it.
 TEST(ExportRun, LineBreakInAHandedOnPathIsRefused) {
@@ -533,8 +574,8 @@ QStringList exportFilesIn(const QString& folder) {
 }  // namespace
 
 // A program killed during an export leaves in the program folder the package, a plain copy of the
-// invoices, or libzip's scratch file of it; the next start removes them whatever moment the kill
-// came at. No invoice was marked.
+// invoices, under its name, under its scratch name or under libzip's; the next start removes it
+// whatever moment the kill came at. No invoice was marked.
 TEST(ExportRun, NothingOfAKilledExportStaysInTheProgramFolderAfterTheNextStart) {
     using exportrun::Moment;
     const struct {
@@ -545,8 +586,11 @@ TEST(ExportRun, NothingOfAKilledExportStaysInTheProgramFolderAfterTheNextStart) 
         bool (*left)(const QString&);
     } kills[] = {
         {"encrypted, package being written", "1", Moment::PackageBeingWritten, false, scratchfiles::isPackagePart},
+        {"encrypted, package complete", "1", Moment::PackageComplete, false, scratchfiles::isPackagePart},
         {"encrypted, package written", "1", Moment::PackageWritten, false, scratchfiles::isPendingPackage},
         {"plain into the program folder, package being written", "0", Moment::PackageBeingWritten, true,
+         scratchfiles::isPackagePart},
+        {"plain into the program folder, package complete", "0", Moment::PackageComplete, true,
          scratchfiles::isPackagePart},
     };
     for (const auto& k : kills) {
@@ -568,8 +612,8 @@ TEST(ExportRun, NothingOfAKilledExportStaysInTheProgramFolderAfterTheNextStart) 
 
 // A plain export killed while its package was being written leaves libzip's scratch file, the
 // invoices in plain text, in the operator's folder; the next export into that folder removes it with
-// any unfinished encrypted file, and nothing of the operator's. A scratch file elsewhere waits for
-// an export into its own folder.
+// any other unfinished package or encrypted file, and nothing of the operator's, whatever its name. A
+// scratch file elsewhere waits for an export into its own folder.
 TEST(ExportRun, UnfinishedPackageGoesAtTheNextExportIntoItsFolder) {
     Enterprise t;
     ASSERT_TRUE(t.ready);
@@ -579,12 +623,24 @@ TEST(ExportRun, UnfinishedPackageGoesAtTheNextExportIntoItsFolder) {
     EXPECT_TRUE(scratchfiles::isPackagePart(left.first())) << left.first().toStdString();
 
     const QString earlier = QStringLiteral("RZ0010011010112345678920261201090000");
-    const QStringList operators{earlier + QStringLiteral(".zip"), earlier + QStringLiteral(".zip.bak"),
-                                QStringLiteral("foo.zip.bak"), earlier + QStringLiteral(".zip.ABC123")};
-    const QString encryptedPart = earlier + QStringLiteral(".dat.wWNrCz");
+    const QString another = QStringLiteral("RZ0010031010198765432120190301080000");
+    const QStringList operators{earlier + QStringLiteral(".zip"),
+                                earlier + QStringLiteral(".zip.bak"),
+                                QStringLiteral("foo.zip.bak"),
+                                earlier + QStringLiteral(".zip.ABC123"),
+                                another + QStringLiteral(".zip.backup"),
+                                another + QStringLiteral(".zip.copy01"),
+                                another + QStringLiteral(".dat.backup"),
+                                another + QStringLiteral(".dat.Origin"),
+                                QStringLiteral("RZ0010231010198765432120190301080000.zip.backup")};
+    const QString hex = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QStringList unfinished{earlier + QStringLiteral(".dat.part-") + hex,
+                                 earlier + QStringLiteral(".zip.part-") + hex};
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
-    for (const QString& path : {QDir(t.out.path()).filePath(encryptedPart), elsewhere.filePath(left.first())}) {
+    QStringList made{elsewhere.filePath(left.first())};
+    for (const QString& name : unfinished) made << QDir(t.out.path()).filePath(name);
+    for (const QString& path : made) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }

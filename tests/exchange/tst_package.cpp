@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <stdexcept>
 
@@ -78,25 +79,57 @@ TEST(PackageEntry, NoFileUnlessTheEntryIsFinished) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-// While libzip writes the package it lies beside its place under libzip's scratch name, the
-// package's name and six more characters. Whatever goes wrong then (here what is told of the moment
-// throws) is not let through libzip: the package fails and neither it nor the scratch file is left.
+// While libzip writes the package it lies beside its place under libzip's scratch name: the name the
+// package is written under (its own, ".part-" and 32 hex digits) and six more characters; once
+// complete, under that name until it takes its own. Whatever goes wrong at either moment (here what is
+// told of it throws) is not let through libzip: the package fails and no file at all is left.
 TEST(PackageEntry, FailureWhileThePackageIsWrittenLeavesNoFile) {
+    const QString part = QStringLiteral(R"(RZ\.zip\.part-[0-9a-f]{32})");
+    const struct {
+        const char* moment;
+        bool complete;
+        QString name;
+    } moments[] = {{"being written", false, part + QStringLiteral(R"(\.[0-9a-z]{6})")}, {"complete", true, part}};
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.moment);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        package::EntryWriter entry(dir.filePath(QStringLiteral("RZ.zip")), QStringLiteral("RZ.xml"));
+        entry.write(documentOf(1024));
+        QStringList seen;
+        const auto stop = [&] {
+            seen = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            throw std::runtime_error("stopped");
+        };
+        if (m.complete) {
+            EXPECT_THROW(entry.finish({}, stop), std::runtime_error);
+        } else {
+            EXPECT_THROW(entry.finish(stop), package::PackError);
+        }
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(m.name)).match(seen.first()).hasMatch())
+            << seen.first().toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+// A file of the package's name (an export of the same second) gives way to the new package.
+TEST(PackageEntry, ReplacesAFileOfItsName) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString zip = dir.filePath(QStringLiteral("RZ.zip"));
+    {
+        QFile earlier(zip);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    const QByteArray document = documentOf(1024);
     package::EntryWriter entry(zip, QStringLiteral("RZ.xml"));
-    entry.write(documentOf(1024));
-    QStringList whileWritten;
-    EXPECT_THROW(entry.finish([&] {
-        whileWritten = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        throw std::runtime_error("stopped");
-    }),
-                 package::PackError);
-    ASSERT_EQ(whileWritten.size(), 1);
-    EXPECT_TRUE(whileWritten.first().startsWith(QStringLiteral("RZ.zip.")));
-    EXPECT_EQ(whileWritten.first().size(), QStringLiteral("RZ.zip.").size() + 6);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    entry.write(document);
+    entry.finish();
+    EXPECT_TRUE(readPackage(zip).bytes == document);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("RZ.zip")});
 }
 
 }  // namespace

@@ -187,45 +187,72 @@ TEST_F(Compaction, PackageLeftForTheEncryptorGoesAtStart) {
     }
 }
 
-// An export killed while its package (or its encrypted file) was being written into the program
-// folder leaves it under a scratch name there: libzip's, the package's name and six of 0-9 and a-z;
-// QSaveFile's in the encryptor, the encrypted file's name and six letters. The next start removes
-// those and nothing of the operator's that merely looks like them.
-TEST_F(Compaction, UnfinishedExportFilesGoAtStartAndNothingElse) {
+// An export killed while its package or its encrypted file was being written leaves it beside its
+// place under the scratch name it was written under: its own name, ".part-" and 32 hex digits, and
+// while libzip writes a package, six more characters of 0-9 and a-z. The next start removes those
+// from the program folder, the next export into a folder from that folder, and neither removes a file
+// of the operator's however much its name looks like an export's, whatever its tax id and age.
+TEST_F(Compaction, UnfinishedExportFilesGoAndNothingElse) {
+    const QString hex = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QString pending = QStringLiteral("RZ0010011010112345678920261212103000");
+    const QString certified = QStringLiteral("RZ0010211010112345678920261212103000");
     const struct {
         const char* what;
-        const char* name;
+        QString name;
         bool removed;
     } files[] = {
-        {"pending package being written", "RZ0010011010112345678920261212103000.zip.k3x9q0", true},
-        {"certified package being written", "RZ0010211010112345678920261212103000.zip.000000", true},
-        {"tax id of 20", "RZ001001101011234567881234A20261212103000.zip.abcdef", true},
-        {"encrypted file being written", "RZ0010011010112345678920261212103000.dat.wWNrCz", true},
-        {"a plain export saved here", "RZ0010011010112345678920261212103000.zip", false},
-        {"an encrypted file saved here", "RZ0010011010112345678920261212103000.dat", false},
-        {"a copy of a package", "RZ0010011010112345678920261212103000.zip.bak", false},
-        {"another zip's copy", "foo.zip.bak", false},
-        {"another zip's six characters", "foo.zip.k3x9q0", false},
-        {"upper case", "RZ0010011010112345678920261212103000.zip.K3X9Q0", false},
-        {"five characters", "RZ0010011010112345678920261212103000.zip.k3x9q", false},
-        {"seven characters", "RZ0010011010112345678920261212103000.zip.k3x9q0z", false},
-        {"a result document's name", "RZ0010111010112345678920261212103000.zip.k3x9q0", false},
-        {"tax id of 16", "RZ00100110101123456789120261212103000.zip.k3x9q0", false},
-        {"no such day", "RZ0010011010112345678920261312103000.zip.k3x9q0", false},
-        {"digits after an encrypted file", "RZ0010011010112345678920261212103000.dat.k3x9q0", false},
-        {"certified invoices are never encrypted", "RZ0010211010112345678920261212103000.dat.wWNrCz", false},
+        {"pending package being written", pending + QStringLiteral(".zip.part-") + hex + QStringLiteral(".k3x9q0"),
+         true},
+        {"pending package complete", pending + QStringLiteral(".zip.part-") + hex, true},
+        {"certified package being written", certified + QStringLiteral(".zip.part-") + hex + QStringLiteral(".000000"),
+         true},
+        {"certified package complete", certified + QStringLiteral(".zip.part-") + hex, true},
+        {"tax id of 20", QStringLiteral("RZ001001101011234567881234A20261212103000.zip.part-") + hex, true},
+        {"encrypted file being written", pending + QStringLiteral(".dat.part-") + hex, true},
+        // The operator's copies, of another enterprise and another year.
+        {"copy named backup", QStringLiteral("RZ0010031010198765432120190301080000.zip.backup"), false},
+        {"copy named copy01", QStringLiteral("RZ0010031010198765432120190301080000.zip.copy01"), false},
+        {"copy named before", QStringLiteral("RZ0010031010198765432120190301080000.zip.before"), false},
+        {"encrypted copy named backup", QStringLiteral("RZ0010031010198765432120190301080000.dat.backup"), false},
+        {"encrypted copy named Origin", QStringLiteral("RZ0010031010198765432120190301080000.dat.Origin"), false},
+        {"certified copy named backup", QStringLiteral("RZ0010231010198765432120190301080000.zip.backup"), false},
+        {"six letters after a package", pending + QStringLiteral(".zip.k3x9q0"), false},
+        {"six letters after an encrypted file", pending + QStringLiteral(".dat.wWNrCz"), false},
+        {"a plain export saved here", pending + QStringLiteral(".zip"), false},
+        {"an encrypted file saved here", pending + QStringLiteral(".dat"), false},
+        {"a copy of a package", pending + QStringLiteral(".zip.bak"), false},
+        {"another zip's part", QStringLiteral("foo.zip.part-") + hex, false},
+        {"upper-case hex", pending + QStringLiteral(".zip.part-") + hex.toUpper(), false},
+        {"31 hex digits", pending + QStringLiteral(".zip.part-") + hex.left(31), false},
+        {"33 hex digits", pending + QStringLiteral(".zip.part-") + hex + QStringLiteral("0"), false},
+        {"upper case after the part", pending + QStringLiteral(".zip.part-") + hex + QStringLiteral(".K3X9Q0"), false},
+        {"five after the part", pending + QStringLiteral(".zip.part-") + hex + QStringLiteral(".k3x9q"), false},
+        {"seven after the part", pending + QStringLiteral(".zip.part-") + hex + QStringLiteral(".k3x9q0z"), false},
+        {"a result document's name", QStringLiteral("RZ0010111010112345678920261212103000.zip.part-") + hex, false},
+        {"tax id of 16", QStringLiteral("RZ00100110101123456789120261212103000.zip.part-") + hex, false},
+        {"no such day", QStringLiteral("RZ0010011010112345678920261312103000.zip.part-") + hex, false},
+        {"libzip never writes an encrypted file",
+         pending + QStringLiteral(".dat.part-") + hex + QStringLiteral(".k3x9q0"), false},
+        {"certified invoices are never encrypted", certified + QStringLiteral(".dat.part-") + hex, false},
     };
-    QTemporaryDir program;
-    ASSERT_TRUE(program.isValid());
-    for (const auto& f : files) {
-        QFile file(program.filePath(QLatin1String(f.name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.what;
-        file.write("PK");
+    const struct {
+        const char* what;
+        void (*cleanUp)(const QString&);
+    } cleanUps[] = {{"at start", scratchfiles::removeLeftovers}, {"before an export", scratchfiles::removeExportParts}};
+    for (const auto& c : cleanUps) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        for (const auto& f : files) {
+            QFile file(folder.filePath(f.name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.what;
+            file.write("PK");
+        }
+
+        c.cleanUp(folder.path());
+
+        for (const auto& f : files) EXPECT_NE(QFile::exists(folder.filePath(f.name)), f.removed) << f.what;
     }
-
-    scratchfiles::removeLeftovers(program.path());
-
-    for (const auto& f : files) EXPECT_NE(QFile::exists(program.filePath(QLatin1String(f.name))), f.removed) << f.what;
 }
 
 class Upgrades : public ::testing::Test {

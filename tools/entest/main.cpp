@@ -14,16 +14,19 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "inifile.h"
 #include "keycert.h"
+#include "partfile.h"
 
 namespace {
 
@@ -101,11 +104,24 @@ int main(int argc, char** argv) {
     char* data = nullptr;
     const long length = BIO_get_mem_data(out.get(), &data);
 
-    // Written whole and then put in place: QSaveFile writes in the target folder under no name (or a
-    // scratch name) and gives the file its name at commit, so neither a reader nor an encryptor killed
-    // half-way ever leaves half an encrypted file under that name.
-    QSaveFile target(datFile);
-    if (!target.open(QIODevice::WriteOnly) || target.write(data, length) != length || !target.commit())
+    // Written whole beside its place under a scratch name of its own, then given its name (replacing a
+    // file of that name): neither a reader nor an encryptor killed half-way ever finds half an
+    // encrypted file under that name, and what a killed run leaves is known by its scratch name.
+    const QString part = partfile::nameFor(datFile);
+    QFile target(part);
+    const auto notWritten = [&](const QString& why) {
+        target.close();
+        QFile::remove(part);
+        return fail(NotWritten, datFile + QStringLiteral(": ") + why);
+    };
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return fail(NotWritten, datFile + QStringLiteral(": ") + target.errorString());
+    if (target.write(data, length) != length || !target.flush()) return notWritten(target.errorString());
+    // On its medium before it has its name, as far as the file system allows: a memory stick pulled
+    // right after the export holds the whole file or none.
+    ::fsync(target.handle());
+    target.close();
+    if (target.error() != QFileDevice::NoError) return notWritten(target.errorString());
+    if (!partfile::putInPlace(part, datFile)) return notWritten(QString::fromLocal8Bit(std::strerror(errno)));
     return Done;
 }
