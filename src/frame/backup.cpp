@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <cstdio>
 
 #include "clock.h"
 #include "connection.h"
@@ -13,6 +12,7 @@
 #include "dataset.h"
 #include "dbmaintenance.h"
 #include "messageservice.h"
+#include "partfile.h"
 #include "pathutil.h"
 #include "scratchfiles.h"
 #include "settings.h"
@@ -20,12 +20,6 @@
 namespace backup {
 
 namespace {
-
-// rename() replaces an existing file in one step: readers see the old file or the new one, never
-// a half-written one.
-bool replaceWith(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
 bool samePath(const QString& a, const QString& b) {
     const QString ca = QFileInfo(a).canonicalFilePath();
@@ -100,7 +94,7 @@ BackupResult writeBackup(Connection& data, const QString& target, const QString&
         result.error = QStringLiteral("无法写入 %1：%2").arg(target, QString(e.text()).replace(part.path(), target));
         return result;
     }
-    if (!replaceWith(part.path(), finalName)) {
+    if (!partfile::putInPlace(part.path(), finalName)) {
         result.error = QStringLiteral("无法写入 %1").arg(finalName);
         return result;
     }
@@ -109,7 +103,7 @@ BackupResult writeBackup(Connection& data, const QString& target, const QString&
 
     const QString automatic = automaticCopyName(appPath, moment);
     ScratchFile automaticPart(scratchfiles::automaticCopyPart(appPath));
-    if (QFile::copy(finalName, automaticPart.path()) && replaceWith(automaticPart.path(), automatic)) {
+    if (QFile::copy(finalName, automaticPart.path()) && partfile::putInPlace(automaticPart.path(), automatic)) {
         automaticPart.release();
         result.automaticCopy = automatic;
     }
@@ -150,7 +144,7 @@ RestoreOutcome restore(TDataModule1& dm, const QString& backupFile) {
     dbmaintenance::upgradeDataFile(copy.path());
 
     dm.disconnectAll();
-    const bool replaced = replaceWith(copy.path(), liveAbsolute);
+    const bool replaced = partfile::putInPlace(copy.path(), liveAbsolute);
     if (replaced) copy.release();
     dm.connectEnterprise();
     return replaced ? RestoreOutcome::Restored : RestoreOutcome::NotReplaced;

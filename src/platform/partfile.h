@@ -12,8 +12,9 @@ namespace partfile {
 QString nameFor(const QString& target);
 // What nameFor appends to the target's name, as a regular expression.
 QString suffixPattern();
-// Gives the finished part the target's name, replacing a file of that name. False when it could not
-// (the part is then still there).
+// Gives the finished part the target's name, replacing a file of that name in one step: a reader sees
+// the old file or the new one, never half of one. False when it could not (the part is then still
+// there).
 bool putInPlace(const QString& part, const QString& target);
 
 }  // namespace partfile
