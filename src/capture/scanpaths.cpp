@@ -172,6 +172,11 @@ constexpr int kBusyRetries = 3;
 
 void runScanCtrl(scanloop::ScanHost& host, scanrun::ScanRunState& state, const scanloop::RunSettings& settings,
                  Devices& d) {
+    // The library keeps its scanner between calls, also past a run that an error ended: the family
+    // holds SANE until another family claims it or the program ends.
+    sanesession::hold(scannertypes::Family::ScanCtrl, [library = std::weak_ptr<devices::ScanCtrlDevice>(d.scanCtrl)] {
+        if (const std::shared_ptr<devices::ScanCtrlDevice> held = library.lock()) held->ReleaseScanner();
+    });
     int32_t result = d.scanCtrl->InitScanner();
     if (result == SCANCTRL_FAILED) {
         msg::error(QStringLiteral("连接扫描仪"), QStringLiteral("初始化扫描仪失败,请检查线路是否正常"));

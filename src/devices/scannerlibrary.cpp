@@ -134,11 +134,13 @@ bool ScanCtrlLibrary::load(const QString& path) {
     m_scan = nullptr;
     m_rec = nullptr;
     m_check = nullptr;
+    m_release = nullptr;
     if (!m_library.open(path)) return false;
     m_init = reinterpret_cast<InitScanner_t>(m_library.symbol("InitScanner"));
     m_scan = reinterpret_cast<ScanCtrlScan_t>(m_library.symbol("Scan"));
     m_rec = reinterpret_cast<ScanCtrlRec_t>(m_library.symbol("Rec"));
     m_check = reinterpret_cast<CheckPaper_t>(m_library.symbol("CheckPaper"));
+    m_release = reinterpret_cast<ReleaseScanner_t>(m_library.symbol("ReleaseScanner"));
     return isLoaded();
 }
 
@@ -153,6 +155,9 @@ int32_t ScanCtrlLibrary::Rec(const QString& bmpPath, const QString& textPath) {
 }
 int32_t ScanCtrlLibrary::CheckPaper() {
     return isLoaded() ? m_check() : 0;
+}
+void ScanCtrlLibrary::ReleaseScanner() {
+    if (isLoaded() && m_release) m_release();
 }
 
 QString recoVariantFolder(RecoVariant variant) {

@@ -112,6 +112,9 @@ public:
     virtual int32_t Scan(const QString& bmpPath) = 0;
     virtual int32_t Rec(const QString& bmpPath, const QString& textPath) = 0;
     virtual int32_t CheckPaper() = 0;
+    // ScanCtrl has no call that ends it, and keeps its scanner between calls. Our stand-in of it has
+    // one more entry, which lets go of its SANE device; nothing for a library without it.
+    virtual void ReleaseScanner() {}
 };
 
 QString qvscanLibraryPath(const QString& appPath);
@@ -151,6 +154,7 @@ public:
     int32_t Scan(const QString& bmpPath) override;
     int32_t Rec(const QString& bmpPath, const QString& textPath) override;
     int32_t CheckPaper() override;
+    void ReleaseScanner() override;
 
 private:
     SharedLibrary m_library;
@@ -158,6 +162,7 @@ private:
     ScanCtrlScan_t m_scan = nullptr;
     ScanCtrlRec_t m_rec = nullptr;
     CheckPaper_t m_check = nullptr;
+    ReleaseScanner_t m_release = nullptr;
 };
 
 // The recognition library's folders: selector 0 ZJMain, 1 other, 2 dll1.

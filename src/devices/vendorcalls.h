@@ -24,6 +24,8 @@ typedef int32_t (*InitScanner_t)(void);
 typedef int32_t (*ScanCtrlScan_t)(const char* bmpPath);
 typedef int32_t (*ScanCtrlRec_t)(const char* bmpPath, const char* textPath);
 typedef int32_t (*CheckPaper_t)(void);
+// Only the stand-in has it: lets go of its SANE device.
+typedef int32_t (*ReleaseScanner_t)(void);
 
 #ifdef __cplusplus
 }

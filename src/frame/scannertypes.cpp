@@ -94,7 +94,7 @@ ScannerType family(int code, const char* model, ScanPath path) {
             t.rule = WindowRule::EveryPage;
             t.pageImage = PageImage::NamedByLibrary;
             t.exitFiles = ExitFiles::QvScanTempFolderBmp;
-            t.closeOpensWaitingPage = false;
+            t.closeCountsAndHandsOn = false;
             break;
     }
     return t;
@@ -182,7 +182,7 @@ QVector<ScannerType> buildTable() {
              [&](ScannerType& t) {
                  t.feeder = Feeder::Never;
                  t.recognizer = Recognizer::RecoScanOther;
-                 t.closeOpensWaitingPage = false;
+                 t.closeCountsAndHandsOn = false;
                  t.archive = ArchiveKind::CopyTif;
                  t.otherRecognizerPage = OtherRecognizerPage::RotatedFScan;
                  t.driverButtons = true;
@@ -190,7 +190,7 @@ QVector<ScannerType> buildTable() {
              }),
         with(family(6, "泓岱IIB型(方正Z580)", ScanPath::Zuvudur),
              [](ScannerType& t) {
-                 t.closeOpensWaitingPage = false;
+                 t.closeCountsAndHandsOn = false;
                  t.archive = ArchiveKind::CopyTif;
                  t.driverButtons = true;
              }),

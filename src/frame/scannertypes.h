@@ -143,9 +143,10 @@ struct ScannerType {
     std::optional<Recognizer> recognizer;
     PageImage pageImage = PageImage::QvBmp;
     ExitFiles exitFiles = ExitFiles::QvBmp;
-    // Closing a review window counts the close and may open a waiting page in its place; false for
-    // the types that never hand waiting pages on.
-    bool closeOpensWaitingPage = true;
+    // Closing a review window counts the close and hands on the page ten numbers further when that
+    // page waits. False for the types that open every page at once: their closes are not counted,
+    // yet a freed window still takes the lowest page left waiting by a run of another type.
+    bool closeCountsAndHandsOn = true;
     // The name a waiting page is remembered under when its window opens: "qv" + NNNN, or NNNN alone.
     bool waitingPageBareNumber = false;
     ArchiveKind archive = ArchiveKind::CopyBmp;

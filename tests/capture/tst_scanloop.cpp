@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <optional>
 #include <stdexcept>
 
 #include "fakesheetscanner.h"
@@ -30,17 +31,22 @@ public:
     QString imageFile;
     QList<int> opened;      // image numbers whose window opened
     QSet<int> failing;      // pages whose window cannot be created
+    QSet<int> untouched;    // pages whose window neither takes nor refuses them
     QString progress;       // status panel 5
     QList<bool> toolPanel;  // every change, in order
     int notified = 0;
     int raised = 0;
     QList<int> servedBeforeSheet;  // for each turn of the event loop, the sheet the scanner takes next
     bool runningWhileScanning = false;
+    int openCalls = 0;
 
     int nextImageNo() const override { return next; }
     void setNextImageNo(int imageNo) override { next = imageNo; }
     void setImageFile(const QString& imagePath) override { imageFile = imagePath; }
     void openReviewWindow(int imageNo, const QString& imagePath, const scanloop::PageFill& fill) override {
+        // A caller that offers the same page over and over would never return: the test fails instead.
+        if (++openCalls > 100) throw std::runtime_error("the same pages are offered again and again");
+        if (untouched.contains(imageNo)) return;
         if (failing.contains(imageNo)) {
             m_state.pageFailed(imageNo);
             return;
@@ -283,6 +289,18 @@ TEST_F(ScanLoopTest, WindowsThatCannotBeCreatedLeaveNoPageWaitingWhileAWindowIsF
     EXPECT_EQ(scanloop::openWaitingPages(host, state, settings.tempPath, 13), 14);
     EXPECT_EQ(state.waitingCount(), 0);
     EXPECT_EQ(state.openCount(), 0);
+}
+
+TEST_F(ScanLoopTest, APageItsWindowNeitherTakesNorRefusesIsGivenUpAndTheNextOneOpens) {
+    for (int n : {11, 12, 13}) state.pageWaits(n, page(n), scanrun::Recognizer::RecoScan);
+    host.untouched = {11, 12};
+    std::optional<int> last;
+    ASSERT_NO_THROW(last = scanloop::openWaitingPages(host, state, settings.tempPath, 12));
+    EXPECT_EQ(last, 13);
+    EXPECT_EQ(host.opened, QList<int>({13}));
+    EXPECT_EQ(host.openCalls, 3);
+    for (int n : {11, 12}) EXPECT_EQ(state.page(n)->state, ScanRunState::PageState::Done) << n;
+    EXPECT_EQ(state.waitingCount(), 0);
 }
 
 TEST_F(ScanLoopTest, PagesLeftWaitingWithFreeWindowsOpenAtTheEndOfTheNextRunLowestFirst) {

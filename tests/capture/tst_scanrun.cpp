@@ -119,7 +119,7 @@ TEST_F(ScanRunTest, FifteenSheetsThroughTheFeederOpenTenWindowsAndTheRestWait) {
     pressScan();
     EXPECT_EQ(reviewWindows(), names(1, 10));
     EXPECT_EQ(mw->NextImageNo, 16);
-    EXPECT_EQ(scanner->scannedPaths.size(), 15);
+    ASSERT_EQ(scanner->scannedPaths.size(), 15);
     EXPECT_EQ(scanner->scannedPaths.first(), dm->TempPath + QStringLiteral("qv0001.bmp"));
     for (int n = 11; n <= 15; ++n) {
         EXPECT_EQ(scanrun::scanRunState().page(n)->state, ScanRunState::PageState::Waiting) << n;
@@ -138,7 +138,7 @@ TEST_F(ScanRunTest, FifteenSheetsThroughTheFeederOpenTenWindowsAndTheRestWait) {
     expected.removeOne(QStringLiteral("frm_scan0003"));
     expected << QStringLiteral("frm_scan0013");
     expected.sort();
-    EXPECT_EQ(reviewWindows(), expected);
+    ASSERT_EQ(reviewWindows(), expected);
     EXPECT_EQ(review(13)->ScanImageFile, dm->TempPath + QStringLiteral("qv0013.bmp"));
     EXPECT_EQ(mw->LastOpenedImage, QStringLiteral("qv0013"));
 
@@ -175,7 +175,7 @@ TEST_F(ScanRunTest, UnderTheTypesThatOpenEveryPageACloseCountsNothingYetTheWaiti
         EXPECT_EQ(mw->ClosedScanCount, 0);
         EXPECT_EQ(scanrun::scanRunState().openCount(), 10);
     }
-    EXPECT_EQ(reviewWindows(), names(1, 7) + names(11, 13));
+    ASSERT_EQ(reviewWindows(), names(1, 7) + names(11, 13));
     EXPECT_EQ(review(13)->ScanImageFile, dm->TempPath + QStringLiteral("qv0013.bmp"));
     // Back on a ten-window type the close counts and hands on as before.
     dm->ScanType = QStringLiteral("2");

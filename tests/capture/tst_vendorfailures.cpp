@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 
 #include "Unit_mdi.h"
 #include "Unit_scan.h"
@@ -138,4 +139,25 @@ TEST_F(VendorFailures, AScanCtrlRunEndedByAPageThatCannotBeSavedLetsGoOfTheDevic
     EXPECT_EQ(reviewWindows(), names(1, 2));
     ASSERT_TRUE(review(2));
     EXPECT_FALSE(QImage(review(2)->ScanImageFile).isNull());
+}
+
+// A ScanCtrl run that an error broke off leaves the library holding the SANE device. The program's
+// exit step and any other family's claim make it let go; and a program that ends while a library
+// still holds a device whose session another user of libsane ended exits without touching it.
+TEST(ScanCtrlHeldDevice, IsLetGoWhenClaimedOrAtExitAndNeverTouchedAfterMainReturns) {
+    const SaneTestBackend backend;
+    ASSERT_TRUE(backend.isValid());
+    backend.configureDevices({});
+    const QString library = backend.appPath() + QStringLiteral("libScanCtrl.so");
+    ASSERT_TRUE(QFile::copy(staged + QStringLiteral("libScanCtrl.so"), library));
+    backend.writeSyscfg("[Source]\nKind=sane\nDevice=test:0\n[Twain]\nDefault=test:0\n");
+    for (const char* after : {"exit", "prescan", "ended"}) {
+        SCOPED_TRACE(after);
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedChannels);
+        helper.start(QStringLiteral(HELD_SCANNER), {backend.appPath(), QLatin1String(after)});
+        ASSERT_TRUE(helper.waitForFinished(300000));
+        EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(helper.exitCode(), 0);
+    }
 }

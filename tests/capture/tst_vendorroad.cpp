@@ -125,7 +125,7 @@ TEST_F(VendorRoad, Aw500ReadsOneSheetPerPress) {
     pressScan();
     pressScan();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(reviewWindows(), names(1, 2));
+    ASSERT_EQ(reviewWindows(), names(1, 2));
     EXPECT_EQ(mw->NextImageNo, 3);
     for (int n : {1, 2}) {
         Tfrm_scan* w = review(n);
@@ -141,7 +141,7 @@ TEST_F(VendorRoad, EpsonRunsNumberTheirPagesAndAnEarlierPageIsStoredWithItsOwnIm
     pressScan();
     pressScan();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(reviewWindows(), names(1, 4));
+    ASSERT_EQ(reviewWindows(), names(1, 4));
     EXPECT_EQ(mw->ScanSheetNo, 5);
     EXPECT_EQ(mw->NextImageNo, 5);
     QStringList images;
@@ -236,7 +236,7 @@ TEST_F(VendorRoad, EpsonPagesAmongWaitingPagesKeepTheirOwnNumbersAndTheWaitingPa
     // Back on type 2, closing windows 1 to 3 opens the two waiting pages.
     dm->ScanType = QStringLiteral("2");
     for (int n : {1, 2, 3}) press(n, "RzBitBtn_close");
-    EXPECT_EQ(reviewWindows(), names(4, 12));
+    ASSERT_EQ(reviewWindows(), names(4, 12));
     for (int n : {11, 12})
         EXPECT_EQ(review(n)->ScanImageFile, dm->TempPath + QStringLiteral("qv%1.bmp").arg(n, 4, 10, QLatin1Char('0')));
     EXPECT_EQ(scanrun::scanRunState().waitingCount(), 0);
@@ -278,7 +278,7 @@ TEST_F(VendorRoad, NoPageIsStrandedWhenEveryWindowClosesUnderTheEpsonTypeAndType
     // Every window closes while the Epson type is chosen: as windows free up, the two waiting
     // pages take them, lowest first, each with its own image.
     for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14}) press(n, "RzBitBtn_close");
-    EXPECT_EQ(reviewWindows(), names(11, 12));
+    ASSERT_EQ(reviewWindows(), names(11, 12));
     for (int n : {11, 12})
         EXPECT_EQ(review(n)->ScanImageFile, dm->TempPath + QStringLiteral("qv%1.bmp").arg(n, 4, 10, QLatin1Char('0')));
     EXPECT_EQ(scanrun::scanRunState().waitingCount(), 0);

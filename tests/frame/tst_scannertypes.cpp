@@ -77,7 +77,7 @@ TEST(ScannerTypes, EveryCodeHasItsPathFeederWindowRuleRecognizerAndPageImage) {
 TEST(ScannerTypes, AfterTheRunClosesExitFilesArchiveAndTheOtherRecognizerFollowTheType) {
     struct Row {
         int code;
-        bool closeOpensWaitingPage;
+        bool closeCountsAndHandsOn;
         const char* waitingPageName;  // of page 13
         ExitFiles exitFiles;
         ArchiveKind archive;
@@ -119,7 +119,7 @@ TEST(ScannerTypes, AfterTheRunClosesExitFilesArchiveAndTheOtherRecognizerFollowT
         const QString code = QString::number(row.code);
         const ScannerType& type = traitsOf(code);
         EXPECT_EQ(type.code, row.code);
-        EXPECT_EQ(type.closeOpensWaitingPage, row.closeOpensWaitingPage);
+        EXPECT_EQ(type.closeCountsAndHandsOn, row.closeCountsAndHandsOn);
         EXPECT_EQ(waitingPageName(code, 13), QLatin1String(row.waitingPageName));
         EXPECT_EQ(type.exitFiles, row.exitFiles);
         EXPECT_EQ(type.archive, row.archive);
@@ -204,7 +204,7 @@ TEST(ScannerTypes, CodesOutsideTheTableHaveNoPathAndTheDefaultTraits) {
         EXPECT_EQ(type.path, ScanPath::None);
         EXPECT_FALSE(isSheetScannerPath(type.path));
         // Closes still count and hand waiting pages on; pages are named and archived as "qv" .bmp.
-        EXPECT_TRUE(type.closeOpensWaitingPage);
+        EXPECT_TRUE(type.closeCountsAndHandsOn);
         EXPECT_EQ(waitingPageName(code, 13), QStringLiteral("qv0013"));
         EXPECT_EQ(pageImagePath(t, code, 7, 0), t + QStringLiteral("qv0007.bmp"));
         EXPECT_EQ(type.exitFiles, ExitFiles::QvBmp);

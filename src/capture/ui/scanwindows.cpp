@@ -185,7 +185,7 @@ void NewFrm_scan(const QString& imageNumberText) {
     const std::optional<int> handOn = run.pageClosed(closed);
     // The types that open every page at once neither count closes nor hand a page on; the pages
     // still waiting from a run of another type open all the same, lowest first.
-    const bool handsOn = scannertypes::traitsOf(scanType).closeOpensWaitingPage;
+    const bool handsOn = scannertypes::traitsOf(scanType).closeCountsAndHandsOn;
     if (handsOn) ++frm_mdi->ClosedScanCount;
     MainWindowHost host;
     const std::optional<int> last =

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::unique_ptr<standin::PageSource> source;
+standin::KeptSource source;
 
 QString ownFolder() {
     return standin::libraryFolder(reinterpret_cast<const void*>(&ownFolder));

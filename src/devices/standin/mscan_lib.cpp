@@ -6,7 +6,7 @@
 #include "pagesource.h"
 
 namespace {
-std::unique_ptr<standin::PageSource> source;
+standin::KeptSource source;
 }
 
 STANDIN_EXPORT int32_t InitializeScanner(void);

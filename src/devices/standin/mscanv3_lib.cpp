@@ -8,7 +8,7 @@
 
 namespace {
 
-std::unique_ptr<standin::PageSource> source;
+standin::KeptSource source;
 
 int32_t scanOne(const TMScanV3Params* params, bool feeder) {
     if (!params) return MSCAN_SCAN_FAILED;

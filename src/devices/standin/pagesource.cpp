@@ -123,6 +123,8 @@ public:
         m_initialized = false;
     }
 
+    bool holdsDevice() const override { return m_initialized; }
+
 private:
     static bool takes(const SANE_Parameters& params) {
         const bool grey = params.format == SANE_FRAME_GRAY;
@@ -230,7 +232,20 @@ private:
     bool m_initialized = false;
 };
 
+// A source still holding its device when its library's statics went: deliberately never closed nor
+// freed, and kept here, where a leak checker finds it still referenced.
+PageSource* abandonedSource = nullptr;
+
 }  // namespace
+
+KeptSource::~KeptSource() {
+    PageSource* source = release();
+    if (source && source->holdsDevice()) {
+        abandonedSource = source;
+        return;
+    }
+    delete source;
+}
 
 std::unique_ptr<PageSource> makePageSource(const QString& folder) {
     const IniFile ini(folder + QStringLiteral("syscfg.ini"));

@@ -32,12 +32,29 @@ public:
     // One page into page: MSCAN_OK, MSCAN_END_OF_PAPER or an error code of the result table.
     virtual int scan(const PageRequest& request, QImage& page) = 0;
     virtual void close() = 0;
+    // Open on a device that close() has to let go of.
+    virtual bool holdsDevice() const { return false; }
     // The last scan failed on a paper jam (its result is then MSCAN_SCAN_FAILED), for the
     // libraries that tell a jam apart.
     bool jammed() const { return m_jammed; }
 
 protected:
     bool m_jammed = false;
+};
+
+// The page source a library keeps between its calls, in a static of the library. That static is
+// destroyed when the library is unloaded or after main has returned, and by then libsane may be
+// ended: it is one per process, another user's sane_exit leaves this library's handle dangling, and
+// at exit libsane's own backends may be gone before us. So its destruction never calls into the
+// device: a source that still holds one is left as it is, for the process's end to take. The
+// program lets go of the devices through the libraries' calls while it runs.
+class KeptSource : public std::unique_ptr<PageSource> {
+public:
+    using std::unique_ptr<PageSource>::operator=;
+    KeptSource() = default;
+    KeptSource(const KeptSource&) = delete;
+    KeptSource& operator=(const KeptSource&) = delete;
+    ~KeptSource();
 };
 
 // The source syscfg.ini in folder names; null when the configuration names none we know.

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::unique_ptr<standin::PageSource> source;
+standin::KeptSource source;
 bool feederMode = false;
 
 QString doubtPathOf(const QString& textPath) {

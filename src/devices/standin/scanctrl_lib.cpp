@@ -15,12 +15,12 @@
 
 namespace {
 
-std::unique_ptr<standin::PageSource> source;
+standin::KeptSource source;
 std::optional<QImage> nextSheet;
 
-// The program never ends this library: the source is let go once the feeder is empty or a sheet
-// fails (the run ends there too), so a SANE device is free for the rest of the program until the
-// next InitScanner.
+// The source is let go once the feeder is empty or a sheet fails (the run ends there too), so a SANE
+// device is free for the rest of the program until the next InitScanner; a run that ends otherwise
+// leaves it to ReleaseScanner.
 void release() {
     if (source) source->close();
     source.reset();
@@ -97,4 +97,15 @@ STANDIN_EXPORT int32_t CheckPaper(void) {
     } catch (...) {
         return 0;
     }
+}
+
+// Not a call of ScanCtrl, which has none that ends it: the stand-in's own, for the program to let
+// go of the SANE device before another user of SANE takes the session or the program ends.
+STANDIN_EXPORT int32_t ReleaseScanner(void) {
+    try {
+        nextSheet.reset();
+        release();
+    } catch (...) {
+    }
+    return 0;
 }
