@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -443,6 +445,58 @@ TEST_F(QueryWindowsTest, ExportButtonClosesTheActiveCorrectionThenOpensTheExport
     EXPECT_FALSE(frm_edit);
     ASSERT_TRUE(frm_out);
     EXPECT_EQ(mw->activeChild(), frm_out.data());
+    EXPECT_EQ(frm_query.data(), query);
+}
+
+// 修改 and 导出 of the query window, pressed with the focus in the query window's fields: the window
+// they open, or the one already open behind the query window, is in front with the focus, also once
+// the window manager has given the activation back to the main window after a box (the month dialog
+// or any other) took it.
+TEST_F(QueryWindowsTest, CorrectionAndExportWindowsStayInFrontWhenTheActivationComesBack) {
+    Tfrm_query* query = openQuery();
+    auto backToTheQuery = [&] {
+        mw->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(query->parentWidget()));
+        control(query, "msk_fphm")->setFocus();
+        ASSERT_EQ(mw->activeChild(), query);
+    };
+    auto activationTakenAndGivenBack = [&] {
+        QWidget box;
+        box.show();
+        QApplication::setActiveWindow(&box);
+        QCoreApplication::processEvents();
+        box.hide();
+        QApplication::setActiveWindow(mw.get());
+        QCoreApplication::processEvents();
+    };
+    auto expectInFront = [&](QWidget* window) {
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(mw->activeChild(), window);
+        EXPECT_EQ(mw->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), window->parentWidget());
+        EXPECT_TRUE(window->isAncestorOf(QApplication::focusWidget()));
+    };
+    auto pressExport = [&] {
+        QTimer::singleShot(0, [] {
+            ASSERT_NE(QApplication::activeModalWidget(), nullptr) << "no month dialog";
+            QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("RzBitBtn1"))->click();
+        });
+        press(query, "RzBitBtn_out");
+    };
+    for (const bool alreadyOpen : {false, true}) {
+        SCOPED_TRACE(alreadyOpen ? "already open" : "new");
+        backToTheQuery();
+        press(query, "RzBitBtn_edit");
+        activationTakenAndGivenBack();
+        expectInFront(frm_edit);
+
+        backToTheQuery();
+        if (alreadyOpen) {
+            press(query, "RzBitBtn_out");
+        } else {
+            pressExport();
+        }
+        activationTakenAndGivenBack();
+        expectInFront(frm_out);
+    }
     EXPECT_EQ(frm_query.data(), query);
 }
 

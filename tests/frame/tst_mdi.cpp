@@ -22,6 +22,7 @@
 #include "clock.h"
 #include "datamodule.h"
 #include "mainwindowrules.h"
+#include "register_settings.h"
 #include "scriptedmessageservice.h"
 #include "signedin.h"
 #include "testprogramfolder.h"
@@ -30,9 +31,18 @@ namespace {
 
 using signedin::taxId;
 
-// A function window that may refuse to close, as windows with a close question do.
+// A function window that may refuse to close, as windows with a close question do. Its first field
+// is closed to typing, as the settings window's tax id is: activating the window alone leaves the
+// keyboard focus where it was.
 class FakeChild : public QWidget {
 public:
+    FakeChild() {
+        auto* closedField = new QLineEdit(this);
+        closedField->setEnabled(false);
+        auto* field = new QLineEdit(this);
+        field->setObjectName(QStringLiteral("openField"));
+        field->move(0, 30);
+    }
     bool refuseClose = false;
 
 protected:
@@ -42,6 +52,27 @@ protected:
 };
 
 FakeChild* lastCreated = nullptr;
+
+// Answers as the scripted service does; with takesActivation set, each question box also takes the
+// activation from the main window while it is open, as on a desktop with a window manager. The
+// manager gives the activation back only once the box has gone, after the handler that asked has
+// returned: the test does that part.
+class QuestionBoxMessages : public ScriptedMessageService {
+public:
+    bool takesActivation = false;
+
+    MsgAnswer message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+                      MsgAnswer defaultAnswer) override {
+        if (!takesActivation) return ScriptedMessageService::message(caption, text, icon, buttons, defaultAnswer);
+        QWidget box;
+        box.show();
+        QApplication::setActiveWindow(&box);
+        QCoreApplication::processEvents();
+        const MsgAnswer answer = ScriptedMessageService::message(caption, text, icon, buttons, defaultAnswer);
+        box.hide();
+        return answer;
+    }
+};
 
 void registerFakeWindows() {
     for (const char* name : {"frm_query", "frm_DataIn", "frm_user", "frm_StatisBill", "frmSyModify", "FrmMyPreview"}) {
@@ -113,8 +144,33 @@ protected:
         return names;
     }
 
+    // A review window in front with the keyboard focus in one of its fields.
+    QWidget* openReviewWindow(const QString& name = QStringLiteral("frm_scan0001")) {
+        auto* review = new QWidget;
+        review->setObjectName(name);
+        auto* field = new QLineEdit(review);
+        mw->addChild(review);
+        field->setFocus();
+        QCoreApplication::processEvents();
+        return review;
+    }
+    // The window manager gives the activation back to the main window.
+    void activateMainWindow() {
+        QApplication::setActiveWindow(mw.get());
+        QCoreApplication::processEvents();
+    }
+    // Where the operator's eyes and keys go: the active child, the one in front, the focus.
+    void expectInFront(QWidget* window) {
+        ASSERT_NE(window, nullptr);
+        QMdiSubWindow* active = mw->mdiArea()->activeSubWindow();
+        ASSERT_NE(active, nullptr);
+        EXPECT_EQ(active->widget()->objectName(), window->objectName());
+        EXPECT_EQ(mw->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), active);
+        EXPECT_TRUE(window->isAncestorOf(QApplication::focusWidget()));
+    }
+
     TestProgramFolder folder;
-    ScriptedMessageService messages;
+    QuestionBoxMessages messages;
     std::unique_ptr<TDataModule1> dm;
     std::unique_ptr<Tfrm_mdi> mw;
 };
@@ -232,6 +288,59 @@ TEST_F(MainWindowTest, OtherChildrenStayOpen) {
     click("Sbtn_datain");
     EXPECT_EQ(openWindows(),
               (QStringList{QStringLiteral("frm_DataIn"), QStringLiteral("frm_scan0002"), QStringLiteral("frm_user")}));
+}
+
+// Every button and menu item that opens a window, pressed while a review window is in front: the
+// question box takes the activation, and when the window manager gives it back the window opened,
+// or the one already open behind the review window, is the one in front with the focus.
+TEST_F(MainWindowTest, OpenedWindowStaysInFrontWhenTheActivationComesBackAfterTheQuestion) {
+    const std::pair<const char*, const char*> buttons[] = {
+        {"Sbtn_sdlr", "frm_sdlr"}, {"Sbtn_query", "frm_query"},   {"N12", "frm_query"},
+        {"N13", "frm_StatisBill"}, {"Sbtn_datain", "frm_DataIn"}, {"Sbtn_sysconf", "frm_sysconf"},
+        {"Sbtn_user", "frm_user"}, {"Sbtn_che", "frmSyModify"},   {"Sbtn_print", "FrmMyPreview"},
+    };
+    for (const bool alreadyOpen : {false, true}) {
+        for (const auto& [button, name] : buttons) {
+            SCOPED_TRACE(std::string(button) + (alreadyOpen ? ", window already open" : ", new window"));
+            start();
+            const QString windowName = QLatin1String(name);
+            if (alreadyOpen) mw->openChildWindow(windowName);
+            openReviewWindow();
+            messages.clear();
+            messages.answer(MsgAnswer::Ok);
+            messages.takesActivation = true;
+            mw->buttonClick(QLatin1String(button));
+            messages.takesActivation = false;
+            activateMainWindow();
+            ASSERT_EQ(messages.shown().size(), 1);
+            expectInFront(mw->childWindow(windowName));
+            mw->ShowActiveChild();
+            EXPECT_FALSE(mw->windowTitle().endsWith(QStringLiteral("-->扫描识别")));
+            mw.reset();
+        }
+    }
+}
+
+// The reported case, with the settings window itself.
+TEST_F(MainWindowTest, SettingsWindowStaysInFrontWhenTheActivationComesBackAfterTheQuestion) {
+    registerSettingsWindows();
+    start();
+    openReviewWindow();
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press == 0 ? "first press" : "second press");
+        messages.answer(MsgAnswer::Ok);
+        messages.takesActivation = true;
+        click("Sbtn_sysconf");
+        messages.takesActivation = false;
+        activateMainWindow();
+        expectInFront(mw->childWindow(QStringLiteral("frm_sysconf")));
+        mw->ShowActiveChild();
+        EXPECT_EQ(mw->windowTitle(), QStringLiteral("泓岱增值税专用发票抵扣联信息企业采集方式系统   -->系统设置"));
+        // The operator goes back to the review window before pressing again.
+        auto* review = qobject_cast<QMdiSubWindow*>(mw->childWindow(QStringLiteral("frm_scan0001"))->parentWidget());
+        mw->mdiArea()->setActiveSubWindow(review);
+        review->widget()->findChild<QLineEdit*>()->setFocus();
+    }
 }
 
 TEST_F(MainWindowTest, MonthStatisticsAroundTheMonthEnd) {

@@ -328,7 +328,11 @@ void Tfrm_query::closeOtherActiveChild() {
 
 void Tfrm_query::RzBitBtn_editClick() {
     closeOtherActiveChild();
-    if (frm_edit || !frm_mdi) return;
+    if (!frm_mdi) return;
+    if (frm_edit) {
+        frm_mdi->bringToFront(frm_edit);
+        return;
+    }
     frm_mdi->addChild(new Tfrm_edit, 116, 98);
 }
 

@@ -26,7 +26,11 @@ void createExportDialogs(QWidget* mainWindow) {
 }
 
 void openExportWindow(const SqlCondition& queryCondition) {
-    if (!frm_mdi || frm_out) return;
+    if (!frm_mdi) return;
+    if (frm_out) {
+        frm_mdi->bringToFront(frm_out);
+        return;
+    }
     createExportDialogs(frm_mdi);
     // How the dialog ended does not matter: it always leaves a period.
     frm_mach1->exec();

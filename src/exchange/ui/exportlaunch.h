@@ -10,8 +10,8 @@ class QWidget;
 // export shows the same two again, so they keep their choices.
 void createExportDialogs(QWidget* mainWindow);
 
-// The query window's export button: unless the export window exists, the month dialog, then the
-// export window over the period it left and the query window's current condition.
+// The query window's export button: the month dialog, then the export window over the period it left
+// and the query window's current condition; an export window that exists comes to the front instead.
 void openExportWindow(const SqlCondition& queryCondition);
 
 // The export window for the child-window registry: over the condition openExportWindow hands on,

@@ -95,6 +95,20 @@ QMap<QString, std::function<void(Tfrm_mdi&)>>& creationHooks() {
     return hooks;
 }
 
+// Where the keyboard focus goes in a window brought to the front: where it was when the window was
+// left, else its first field in tab order that takes it (the settings window's first one, the tax
+// id, does not).
+QWidget* focusTarget(QWidget* window) {
+    auto takesFocus = [window](QWidget* w) {
+        return w && window->isAncestorOf(w) && w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus);
+    };
+    if (takesFocus(window->focusWidget())) return window->focusWidget();
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (takesFocus(w)) return w;
+    }
+    return nullptr;
+}
+
 bool endsInDigit(const QString& name) {
     return !name.isEmpty() && name.back() >= QLatin1Char('0') && name.back() <= QLatin1Char('9');
 }
@@ -360,8 +374,24 @@ QMdiSubWindow* Tfrm_mdi::addChild(QWidget* window, int marginWidth, int marginHe
     const QSize client = centralWidget()->size();
     sub->setGeometry(0, 0, std::max(200, client.width() - marginWidth), std::max(150, client.height() - marginHeight));
     sub->show();
-    m_mdiArea->setActiveSubWindow(sub);
+    bringToFront(window);
     return sub;
+}
+
+void Tfrm_mdi::bringToFront(QWidget* window) {
+    auto* sub = window ? qobject_cast<QMdiSubWindow*>(window->parentWidget()) : nullptr;
+    if (!sub) return;
+    m_mdiArea->setActiveSubWindow(sub);
+    sub->raise();
+    // Activating the child is not enough. When the main window gets the activation back (after a
+    // question box, from the window manager), Qt gives the focus back to the widget that had it
+    // last, and the MDI area makes the child holding that widget the active one again: the focus
+    // has to be in this window by then, also while the main window is not the active one.
+    if (QWidget* target = focusTarget(window)) {
+        target->setFocus(Qt::OtherFocusReason);
+    } else {
+        sub->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QMdiSubWindow* Tfrm_mdi::addChild(QWidget* window, const ChildWindowEntry& entry) {
@@ -399,7 +429,10 @@ void Tfrm_mdi::openChildWindow(const QString& windowName, bool manualEntryButton
             abortSilently();
         }
     }
-    if (childWindow(windowName)) return;
+    if (QWidget* open = childWindow(windowName)) {
+        bringToFront(open);
+        return;
+    }
     QWidget* window = entry->create();
     if (!window) return;
     window->setObjectName(windowName);

@@ -55,6 +55,9 @@ public:
     QMdiSubWindow* addChild(QWidget* window, int marginWidth = 106, int marginHeight = 88);
     // Adds a widget as its registry entry asks: with the entry's margins, or filling the MDI area.
     QMdiSubWindow* addChild(QWidget* window, const ChildWindowEntry& entry);
+    // Makes an MDI child the active one, in front, with the keyboard focus inside it (addChild does
+    // this for a new window).
+    void bringToFront(QWidget* window);
 
     // Handlers.
     void FormCreate();

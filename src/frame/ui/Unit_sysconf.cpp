@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -415,7 +414,7 @@ void Tfrm_sysconf::RzBitBtn_riziClick() {
     if (!settings::rightsOf(*DataModule1).log || !frm_mdi) abortSilently();
     const QString name = QStringLiteral("frm_rizi");
     if (QWidget* open = frm_mdi->childWindow(name)) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) frm_mdi->mdiArea()->setActiveSubWindow(sub);
+        frm_mdi->bringToFront(open);
         return;
     }
     const ChildWindowEntry* entry = registeredChildWindow(name);
