@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <memory>
@@ -28,6 +27,11 @@
 #include "scriptedmessageservice.h"
 #include "signedin.h"
 #include "testprogramfolder.h"
+
+// The screen sizes in the names and messages of the cases.
+inline void PrintTo(const QSize& size, std::ostream* os) {
+    *os << size.width() << 'x' << size.height();
+}
 
 namespace {
 
