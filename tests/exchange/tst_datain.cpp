@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "Unit_datain.h"
@@ -17,6 +18,8 @@
 #include "datamodule.h"
 #include "datamodulecouplings.h"
 #include "gridchecks.h"
+#include "importreader.h"
+#include "resultpackage.h"
 #include "scriptedmessageservice.h"
 #include "signedin.h"
 #include "testprogramfolder.h"
@@ -294,6 +297,48 @@ TEST_F(DataInTest, HiddenDeleteAndLeavingWithRowsStaged) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
     window = nullptr;
+}
+
+// The program's font makes the hint "正在导入数据, 请稍等..........." wider than the rectangle it was
+// designed in; the hint grows to its whole text. It is looked at when the import's summary shows
+// over it.
+TEST_F(DataInTest, TheProgressHintShowsItsWholeText) {
+    struct HintWatch : ScriptedMessageService {
+        QStringList shownTexts;
+        QStringList cut;
+        MsgAnswer message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+                          MsgAnswer defaultAnswer) override {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* hint = qobject_cast<QLabel*>(top);
+                if (!hint || hint->objectName() != QLatin1String("ProgressHint") || !hint->isVisible()) continue;
+                shownTexts << hint->text();
+                const QSize needed = hint->fontMetrics().size(0, hint->text());
+                if (hint->contentsRect().width() < needed.width() || hint->contentsRect().height() < needed.height())
+                    cut << QStringLiteral("%1: %2x%3 for %4x%5")
+                               .arg(hint->text())
+                               .arg(hint->contentsRect().width())
+                               .arg(hint->contentsRect().height())
+                               .arg(needed.width())
+                               .arg(needed.height());
+            }
+            return ScriptedMessageService::message(caption, text, icon, buttons, defaultAnswer);
+        }
+    } watch;
+    dm->ADOConnection1->exec(QStringLiteral("DELETE FROM dkdatain"));
+    QTemporaryDir packages;
+    const QString path = packages.filePath(QStringLiteral("RZ00101a.zip"));
+    ASSERT_TRUE(
+        writeZip(path, {{importreader::expectedEntryName(path),
+                         resultDocument(QStringLiteral("RZ00101"), signedin::taxId,
+                                        {rz101Row(QStringLiteral("1100261130"), QStringLiteral("00000001"),
+                                                  QStringLiteral("2611000101A10000"), QStringLiteral("00"))})}}));
+    open();
+    watch.answerPath(path);
+    control<QPushButton>("RzBitBtn1")->click();
+
+    ASSERT_EQ(watch.last().caption, QStringLiteral("数据导入"));
+    EXPECT_EQ(watch.shownTexts, QStringList{QStringLiteral("正在导入数据, 请稍等...........")});
+    EXPECT_EQ(watch.cut, QStringList());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -167,6 +168,7 @@ struct DialogPress {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     QString defaultButton;
+    int width = 0;
 
     void arm(const QString& buttonText) {
         pressed = buttonText;
@@ -175,6 +177,7 @@ struct DialogPress {
             if (!box) return;
             icon = box->icon();
             title = box->windowTitle();
+            width = box->width();
             if (box->defaultButton()) defaultButton = box->defaultButton()->text();
             for (QAbstractButton* b : box->buttons()) {
                 buttonTexts.append(b->text());
@@ -237,6 +240,32 @@ TEST(QtMessages, ShowsChineseButtonsAndMapsTheClickedOne) {
         EXPECT_EQ(texts, expectedTexts);
         EXPECT_EQ(press.icon, c.boxIcon);
         EXPECT_EQ(press.title, QStringLiteral("标题"));
+    }
+}
+
+// A window manager cuts a caption that its title bar cannot hold ("数… 新", "导…EL"). A box is at least
+// as wide as its caption in a bold title font beside the room that Openbox's default theme takes for
+// the window's icon and three buttons: about 110 pixels, measured on its title bars.
+TEST(QtMessages, ABoxIsWideEnoughForItsWholeCaption) {
+    QtMessageService service;
+    const struct {
+        const char* caption;
+        const char* text;
+        MsgIcon icon;
+    } cases[] = {
+        {"新建机构", "新增机构成功", MsgIcon::Information}, {"新建机构", "企业名称为空", MsgIcon::Error},
+        {"数据更新", "数据成功更新", MsgIcon::Information}, {"导出为EXCEL", "文件成功导出", MsgIcon::Information},
+        {"扫描识别", "共扫描12张", MsgIcon::None},          {"提示", "是", MsgIcon::None},
+    };
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    for (const auto& c : cases) {
+        const QString caption = QString::fromUtf8(c.caption);
+        DialogPress press;
+        press.arm(QStringLiteral("确定"));
+        service.message(caption, QString::fromUtf8(c.text), c.icon, MsgButtons::Ok, MsgAnswer::Ok);
+        EXPECT_EQ(press.title, caption);
+        EXPECT_GE(press.width, QFontMetrics(titleFont).horizontalAdvance(caption) + 110) << c.caption << " " << c.text;
     }
 }
 

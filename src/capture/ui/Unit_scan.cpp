@@ -204,6 +204,23 @@ void Tfrm_scan::FormCreate() {
         }
     }
     if (frm_mdi) frm_mdi->ScaleScanForm(this);
+    takeScaledLayout();
+}
+
+void Tfrm_scan::takeScaledLayout() {
+    m_scaledPlaces.clear();
+    m_scaledWidth = 0;
+    for (QWidget* control : findChildren<QWidget*>()) {
+        // The image and its group follow the window's size; the parts Qt builds inside the controls
+        // follow their owners.
+        if (control == GroupBox_image || control->parentWidget() == GroupBox_image) continue;
+        if (control->objectName().isEmpty() || control->objectName().startsWith(QLatin1String("qt_"))) continue;
+        if (control->parentWidget() != this && control->parentWidget()->layout()) continue;
+        m_scaledPlaces.append({control, control->geometry()});
+        if (control->parentWidget() == this) m_scaledWidth = std::max(m_scaledWidth, control->geometry().right() + 1);
+    }
+    m_imageTop = GroupBox_image->y();
+    m_imageInset = OCRImage->y();
 }
 
 void Tfrm_scan::showEvent(QShowEvent* event) {
@@ -225,8 +242,21 @@ void Tfrm_scan::resizeEvent(QResizeEvent* event) {
 void Tfrm_scan::placeByClientSize() {
     const int w = width();
     const int h = height();
-    GroupBox_image->setGeometry(8, 196, std::max(0, w - 16), std::max(0, h - 200));
-    OCRImage->setGeometry(4, 18, std::max(0, w - 26), std::max(0, h - 205));
+    // The window is as wide as the main window's client area less the margins, which on screens
+    // other than the design's is narrower than the scaled layout: the controls above the image then
+    // come closer together, in proportion, so that the right-hand column stays inside the window. On
+    // the design screen they need exactly the window's width and stay where the form puts them.
+    const double squeeze = m_scaledWidth > w ? double(w) / m_scaledWidth : 1.0;
+    for (const auto& [control, scaled] : std::as_const(m_scaledPlaces)) {
+        if (!control) continue;
+        const int left = qRound(scaled.left() * squeeze);
+        const int right = qRound((scaled.right() + 1) * squeeze);
+        control->setGeometry(left, scaled.top(), right - left, scaled.height());
+    }
+    // The image takes the rest of the window below the controls, inside its group box.
+    const int groupHeight = std::max(0, h - m_imageTop - 4);
+    GroupBox_image->setGeometry(8, m_imageTop, std::max(0, w - 16), groupHeight);
+    OCRImage->setGeometry(4, m_imageInset, std::max(0, w - 26), std::max(0, groupHeight - m_imageInset - 4));
 }
 
 std::optional<int> Tfrm_scan::imageNumber() const {

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QScopedPointer>
 #include <QString>
@@ -133,6 +135,8 @@ private:
     // What the form cannot say: key filters, colours, lists, the goods model, event filters and
     // the handlers' connections.
     void setUpControls();
+    // The controls as scaled for the screen, taken once: every resize places them from these.
+    void takeScaledLayout();
     void placeByClientSize();
     invoicecheck::InvoiceFields fields() const;
     void showOutcome(const invoicecheck::CheckOutcome& outcome);
@@ -184,6 +188,11 @@ private:
     bool m_periodChosenByHand = false;
     bool m_messageShownSinceActivation = false;
     bool m_closing = false;
+    // The controls above the image as scaled for the screen, and the width they need.
+    QList<QPair<QPointer<QWidget>, QRect>> m_scaledPlaces;
+    int m_scaledWidth = 0;
+    int m_imageTop = 0;
+    int m_imageInset = 0;
 };
 
 extern QPointer<Tfrm_scan> frm_scan;

@@ -132,7 +132,8 @@ void Tfrm_DataIn::importPackage(importreader::Format format) {
     ImportZipPath = chosen;
     // The hint window is the only sign of life while a large package is read and applied.
     std::unique_ptr<QLabel> hintWindow;
-    const auto hint = [&hintWindow](const QString& text) {
+    const QRect hintPlace(QPoint(600, 65), QPoint(750, 95));
+    const auto hint = [&hintWindow, &hintPlace](const QString& text) {
         if (text.isEmpty()) {
             hintWindow.reset();
             return;
@@ -142,9 +143,11 @@ void Tfrm_DataIn::importPackage(importreader::Format format) {
             hintWindow->setObjectName(QStringLiteral("ProgressHint"));
             hintWindow->setFrameShape(QFrame::Box);
             hintWindow->setAlignment(Qt::AlignCenter);
-            hintWindow->setGeometry(QRect(QPoint(600, 65), QPoint(750, 95)));
+            hintWindow->setGeometry(hintPlace);
         }
         hintWindow->setText(text);
+        // The place was drawn for a smaller font than the program's: the hint grows to its whole text.
+        hintWindow->resize(hintWindow->sizeHint().expandedTo(hintPlace.size()));
         hintWindow->show();
         hintWindow->repaint();
     };

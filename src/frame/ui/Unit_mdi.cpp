@@ -316,7 +316,8 @@ QFont Tfrm_mdi::GetFontProp(const QObject* component, const char* propertyName) 
 
 void Tfrm_mdi::ScaleScanForm(QWidget* form, QSize screen) {
     if (!screen.isValid()) {
-        const QScreen* shown = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+        // The form is scaled before it joins the MDI area, where it shows on the main window's screen.
+        const QScreen* shown = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         if (!shown) return;
         screen = shown->geometry().size();
     }

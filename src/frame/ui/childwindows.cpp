@@ -17,3 +17,9 @@ const ChildWindowEntry* registeredChildWindow(const QString& name) {
     const auto it = registry().constFind(name);
     return it == registry().constEnd() ? nullptr : &it.value();
 }
+
+QStringList registeredChildWindowNames() {
+    QStringList names = registry().keys();
+    names.sort();
+    return names;
+}

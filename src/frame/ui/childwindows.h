@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -19,3 +20,5 @@ struct ChildWindowEntry {
 void registerChildWindow(const ChildWindowEntry& entry);
 // nullptr when no window of that name is registered.
 const ChildWindowEntry* registeredChildWindow(const QString& name);
+// The names of the registered windows, sorted.
+QStringList registeredChildWindowNames();

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QTreeView>
 #include <algorithm>
 
@@ -73,6 +74,25 @@ void showScrollable(QMessageBox& box, const QString& text) {
     grid->addWidget(area, row, column, rowSpan, columnSpan);
 }
 
+// The window manager draws a box's caption in its title bar, beside the window's icon and buttons,
+// and cuts a caption that does not fit there. Qt sizes a message box for its text and leaves only 50
+// pixels beside the caption, so the short answers ("数据成功更新") come in boxes that show "数… 新".
+// The title bar's font is the window manager's, not ours: the caption is measured in bold at the
+// program's title font, which title bars seldom exceed, and 120 pixels are added for the icon, three
+// buttons and the paddings between them (Openbox's default theme needs about 110 beside the caption).
+void fitCaption(QMessageBox& box, const QString& caption) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid || caption.isEmpty()) return;
+    constexpr int titleBarDecoration = 120;
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QMargins margins = grid->contentsMargins();
+    const int width =
+        QFontMetrics(titleFont).horizontalAdvance(caption) + titleBarDecoration - margins.left() - margins.right();
+    // An item without height across the first row: the box's layout can be no narrower than it.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 0, 1, grid->columnCount());
+}
+
 // Qt's own file dialog opens at its size hint, in which the columns of name, size, type and date
 // do not fit side by side: it opens this large instead, or as large as the screen allows. A native
 // dialog of the desktop keeps its own size and columns.
@@ -112,6 +132,7 @@ MsgAnswer QtMessageService::message(const QString& caption, const QString& text,
     const bool scrolling = needsScrolling(text);
     QMessageBox box(boxIcon(icon), caption, scrolling ? QString() : text, QMessageBox::NoButton, dialogParent());
     if (scrolling) showScrollable(box, text);
+    fitCaption(box, caption);
     // The operators know the Chinese button texts of the old program, whatever the system language.
     switch (buttons) {
         case MsgButtons::Ok: {

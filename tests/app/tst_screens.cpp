@@ -1,0 +1,225 @@
+// The function windows on the screens the program meets: 1280x800, 1366x768, the 1440x900 the review
+// window was designed for, and 1920x1080. Whatever the screen, every control of a function window lies
+// in the part of the MDI area the operator sees. A program of its own, because the screens are the
+// platform's settings, read before the application object exists: one virtual screen of each size,
+// side by side, and the main window maximized on the screen a test names.
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "Unit_mdi.h"
+#include "Unit_scan.h"
+#include "childwindows.h"
+#include "datamodule.h"
+#include "register_admin.h"
+#include "register_capture.h"
+#include "register_exchange.h"
+#include "register_settings.h"
+#include "scanrun.h"
+#include "scanwindows.h"
+#include "scriptedmessageservice.h"
+#include "signedin.h"
+#include "testprogramfolder.h"
+
+// The screen sizes in the names and messages of the cases.
+inline void PrintTo(const QSize& size, std::ostream* os) {
+    *os << size.width() << 'x' << size.height();
+}
+
+namespace {
+
+const QSize screenSizes[] = {{1280, 800}, {1366, 768}, {1440, 900}, {1920, 1080}};
+
+QScreen* screenOfSize(const QSize& size) {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->geometry().size() == size) return screen;
+    return nullptr;
+}
+
+QString describe(const QRect& r) {
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// A control's rectangle in the coordinates of the MDI area's viewport.
+QRect inViewport(const QWidget* control, const QWidget* viewport) {
+    return QRect(control->mapTo(viewport, QPoint(0, 0)), control->size());
+}
+
+// A widget inside a scroll area's viewport is placed by that area and may lie outside by design.
+bool scrolledByItsArea(const QWidget* widget, const QWidget* window) {
+    for (const QWidget* w = widget->parentWidget(); w && w != window; w = w->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+        if (area && area->viewport() == w) return true;
+    }
+    return false;
+}
+
+// The shown controls of a function window that the operator does not see whole: those that do not
+// lie inside the MDI area's viewport, or that their own group or panel cuts. The window's own frame
+// comes first; each is named with its rectangle in the viewport.
+QStringList outsideTheViewport(QWidget* window, const QWidget* viewport) {
+    QStringList outside;
+    QWidget* frame = window->parentWidget();
+    if (frame && !viewport->rect().contains(inViewport(frame, viewport)))
+        outside << window->objectName() + describe(inViewport(frame, viewport));
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!control->isVisible() || control->isWindow() || scrolledByItsArea(control, window)) continue;
+        QRect visible = viewport->rect();
+        for (const QWidget* w = control->parentWidget(); w && w != viewport; w = w->parentWidget())
+            visible &= inViewport(w, viewport);
+        const QRect r = inViewport(control, viewport);
+        if (!visible.contains(r)) outside << control->objectName() + describe(r);
+    }
+    return outside;
+}
+
+class ScreensTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        mw.reset();
+        Tfrm_scan::setRecognizerHook(nullptr);
+        scanrun::scanRunState().reset();
+        dm.reset();
+    }
+
+    // Signs in and shows the main window maximized on the screen of that size, as the program does.
+    void showOn(const QSize& size) {
+        ASSERT_TRUE(folder.isValid());
+        QScreen* screen = screenOfSize(size);
+        ASSERT_TRUE(screen) << size.width() << "x" << size.height();
+        scanrun::scanRunState().reset();
+        Tfrm_scan::setRecognizerHook([](Tfrm_scan&, scanrun::Recognizer) {});
+        dm = signedin::signIn(folder);
+        ASSERT_TRUE(dm);
+        dm->ScanType = QStringLiteral("2");
+        mw = std::make_unique<Tfrm_mdi>();
+        mw->setScreen(screen);
+        mw->setGeometry(screen->availableGeometry());
+        mw->showMaximized();
+        QApplication::setActiveWindow(mw.get());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(mw->screen(), screen);
+    }
+
+    Tfrm_scan* openReview(int imageNo) {
+        Tfrm_scan* review = scanwindows::openReviewWindow(imageNo, QString(), capture::RecognizedPage{});
+        QCoreApplication::processEvents();
+        return review;
+    }
+
+    QWidget* viewport() const { return mw->mdiArea()->viewport(); }
+
+    TestProgramFolder folder;
+    ScriptedMessageService messages;
+    std::unique_ptr<TDataModule1> dm;
+    std::unique_ptr<Tfrm_mdi> mw;
+};
+
+class ReviewOnScreen : public ScreensTest, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(ReviewOnScreen, EveryControlLiesInsideTheMdiAreaAndNoneOverAnother) {
+    showOn(GetParam());
+    Tfrm_scan* review = openReview(1);
+    ASSERT_TRUE(review);
+    EXPECT_EQ(outsideTheViewport(review, viewport()), QStringList());
+    // The right-hand column does not come in over the cipher lines, nor any part over another.
+    QList<QWidget*> parts;
+    for (QWidget* part : review->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (part->isVisible()) parts << part;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        for (qsizetype j = i + 1; j < parts.size(); ++j) {
+            const QRect both = parts[i]->geometry() & parts[j]->geometry();
+            EXPECT_TRUE(both.width() <= 1 || both.height() <= 1)
+                << parts[i]->objectName().toStdString() << " over " << parts[j]->objectName().toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ReviewOnScreen, ::testing::ValuesIn(screenSizes), [](const ::testing::TestParamInfo<QSize>& info) {
+        return QStringLiteral("%1x%2").arg(info.param.width()).arg(info.param.height()).toStdString();
+    });
+
+// On the screen it was designed for, the review window keeps its designed layout. The main window
+// is maximized as a window manager does it, without side borders: its client area has the screen's
+// whole width.
+TEST_F(ScreensTest, OnTheDesignScreenTheReviewWindowKeepsItsLayout) {
+    showOn(QSize(1440, 900));
+    const QRect screen = mw->screen()->geometry();
+    mw->setGeometry(screen.adjusted(0, 20, 0, 0));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(mw->centralWidget()->width(), 1440);
+    Tfrm_scan* review = openReview(1);
+    ASSERT_TRUE(review);
+    const struct {
+        const char* control;
+        QRect designed;  // in the window's coordinates
+    } designed[] = {
+        {"edit_fpdm", {14, 24, 100, 24}},           {"GroupBox_ssrq", {948, 4, 200, 52}},
+        {"PnlOldCryptograph", {948, 60, 240, 132}}, {"grdGoods", {8, 116, 934, 76}},
+        {"RzBitBtn_batch", {1194, 4, 140, 40}},     {"RzBitBtn_close", {1194, 142, 140, 40}},
+    };
+    for (const auto& d : designed) {
+        const auto* control = review->findChild<QWidget*>(QLatin1String(d.control));
+        ASSERT_TRUE(control) << d.control;
+        EXPECT_EQ(describe(QRect(control->mapTo(review, QPoint(0, 0)), control->size())), describe(d.designed))
+            << d.control;
+    }
+}
+
+// At 1280x800 every function window a tool button opens lies in the visible part of the MDI area.
+TEST_F(ScreensTest, OnASmallScreenNoFunctionWindowRunsPastTheVisibleArea) {
+    showOn(QSize(1280, 800));
+    const QStringList names = registeredChildWindowNames();
+    ASSERT_GE(names.size(), 9);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        mw->openChildWindow(name);
+        QCoreApplication::processEvents();
+        QWidget* window = mw->childWindow(name);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(outsideTheViewport(window, viewport()), QStringList());
+        // The next button's rule would close it with its own questions; they are not looked at here.
+        delete window->parentWidget();
+        QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // One screen of each size, side by side.
+    QTemporaryDir platformFolder;
+    const QString screens = platformFolder.filePath(QStringLiteral("screens.json"));
+    QFile config(screens);
+    if (!config.open(QIODevice::WriteOnly)) return 1;
+    QByteArray list;
+    int x = 0;
+    for (const QSize& size : screenSizes) {
+        if (!list.isEmpty()) list += ", ";
+        list +=
+            QStringLiteral(R"({"name": "screen%1x%2", "x": %3, "y": 0, "width": %1, "height": %2, "logicalDpi": 96})")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(x)
+                .toUtf8();
+        x += size.width();
+    }
+    config.write(R"({"screens": [)" + list + "]}");
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens));
+    QApplication app(argc, argv);
+    registerAdminWindows();
+    registerSettingsWindows();
+    registerCaptureWindows();
+    registerExchangeWindows();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
