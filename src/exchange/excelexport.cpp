@@ -8,10 +8,12 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "connection.h"
 #include "gbk.h"
@@ -106,6 +108,12 @@ public:
         span.highest = std::max(span.highest, fen);
     }
     void number(std::size_t column, double value) {
+        // Rates repeat from row to row, and formatting costs more than the rest of a row's widths:
+        // a value the same to the bit as the one before has its width already.
+        const auto bits = std::bit_cast<quint64>(value);
+        std::optional<quint64>& last = m_lastNumbers[column];
+        if (last == bits) return;
+        last = bits;
         // The general format shows up to 11 significant digits.
         widen(column, int(QString::number(value, 'g', 11).size()));
     }
@@ -129,6 +137,7 @@ private:
 
     std::array<int, columnCount> m_widest{};
     std::array<Span, columnCount> m_amounts{};
+    std::array<std::optional<quint64>, columnCount> m_lastNumbers{};
 };
 
 class Workbook {

@@ -2,12 +2,14 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace gbk {
 
 namespace {
-// Converters carry state between calls, so each conversion takes fresh ones.
+// A converter counts the characters it failed on over all its calls, so each conversion that
+// asks hasError() takes a fresh one.
 QStringEncoder encoder() {
     return QStringEncoder("GBK", QStringConverter::Flag::Stateless);
 }
@@ -36,7 +38,16 @@ QString decode(const QByteArray& bytes) {
 }
 
 int byteLength(const QString& text) {
-    return static_cast<int>(encode(text).size());
+    // Counted for every text cell of an export, and most are codes and numbers: ASCII is one GBK
+    // byte a character, with no converter at all.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return static_cast<int>(text.size());
+    // The rest is converted into a scratch buffer by one converter the thread keeps: opening a
+    // converter costs more than converting a cell. A stateless one forgets a half character left at
+    // the end of a text, so each count stands on its own.
+    thread_local QStringEncoder toGbk = encoder();
+    QVarLengthArray<char, 256> bytes(toGbk.requiredSpace(text.size()));
+    return static_cast<int>(toGbk.appendToBuffer(bytes.data(), text) - bytes.data());
 }
 
 QString midBytes(const QString& text, int start, int count) {

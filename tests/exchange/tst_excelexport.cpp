@@ -200,6 +200,24 @@ TEST_F(ExcelExportTest, EachColumnIsAsWideAsItsLongestValue) {
     }
 }
 
+// Rates mostly repeat from row to row; one that differs, however late it comes, still widens its
+// column.
+TEST_F(ExcelExportTest, TheRateColumnIsAsWideAsItsLongestRate) {
+    add({.fphm = "00000005", .sy = "2611000105A01010", .sl = 11});
+    add({.fphm = "00000006", .sy = "2611000106A01010", .sl = 11});
+    add({.fphm = "00000007", .sy = "2611000107A01010", .sl = 50.0 / 3});  // shown as 16.666666667 (12 digits)
+    add({.fphm = "00000008", .sy = "2611000108A01010", .sl = 11});
+    ASSERT_EQ(writeInvoiceWorkbook(conn, list.listCondition(), list.orderBy(), target), QString());
+
+    // In the index key's order, after the three rows above.
+    const QMap<QString, Cell> cells = sheetCells(target);
+    EXPECT_EQ(cells.value(QStringLiteral("I6")).text, QStringLiteral("11"));
+    EXPECT_TRUE(cells.value(QStringLiteral("I7")).text.startsWith(QStringLiteral("16.666666")));
+    const double width = columnWidths(target).value(8);
+    EXPECT_GE(width, 12 + 1);
+    EXPECT_LE(width, 12 + 4);
+}
+
 TEST_F(ExcelExportTest, ExportAsksBeforeReplacingAndReportsTheOutcome) {
     struct Case {
         const char* name;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include "gbk.h"
 
 namespace {
@@ -13,6 +15,51 @@ TEST(Gbk, EncodesChineseAsTwoBytesOnThisQt) {
     EXPECT_EQ(gbk::decode(QByteArray("\xB7\xA2\xC6\xB1")), QStringLiteral("发票"));
     EXPECT_EQ(gbk::byteLength(QStringLiteral("增值税ABC123")), 12);
     EXPECT_EQ(gbk::byteLength(QString()), 0);
+}
+
+QString codeUnits(const QString& text) {
+    QStringList units;
+    for (const QChar c : text) units << QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    return units.join(QLatin1Char(' '));
+}
+
+// byteLength counts without the bytes; whatever the text, the count is the size of encode().
+// The cases run in this order on purpose: a text ending in half a surrogate pair is followed by
+// one starting with the other half, which must not be joined to it.
+TEST(Gbk, ByteLengthIsTheSizeOfTheEncodedText) {
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("0100261130"),
+        QStringLiteral("认证通过"),
+        QStringLiteral("A中1"),
+        QStringLiteral("€ 100"),
+        QStringLiteral("（一层）·电话：010"),
+        QStringLiteral("ÀÉ ñ ß"),
+        QStringLiteral("한국 ABC"),
+        QString(high) + low + QStringLiteral("中"),
+        QStringLiteral("中") + high,
+        QString(low) + QStringLiteral("A"),
+        QStringLiteral("A") + high + QStringLiteral("B"),
+        QString(low) + high,
+        QString(QChar(0)) + QStringLiteral("中") + QChar(0x7F) + QChar(0x80) + QChar(0xFFFF),
+    };
+    for (const QString& text : cases)
+        EXPECT_EQ(gbk::byteLength(text), gbk::encode(text).size()) << qPrintable(codeUnits(text));
+}
+
+// Every UTF-16 code unit, alone (ASCII is counted without converting) and after a Chinese
+// character (where everything is converted).
+TEST(Gbk, ByteLengthOfEveryCodeUnitIsTheSizeOfItsEncoding) {
+    int mismatches = 0;
+    for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
+        for (const QString& text : {QString(QChar(unit)), QStringLiteral("中") + QChar(unit)}) {
+            if (gbk::byteLength(text) == gbk::encode(text).size()) continue;
+            if (++mismatches <= 10) ADD_FAILURE() << qPrintable(codeUnits(text));
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(Gbk, RoundTripsMixedText) {
