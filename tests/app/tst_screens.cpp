@@ -7,7 +7,6 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -18,6 +17,7 @@
 #include "Unit_scan.h"
 #include "childwindows.h"
 #include "datamodule.h"
+#include "offscreenscreens.h"
 #include "register_admin.h"
 #include "register_capture.h"
 #include "register_exchange.h"
@@ -197,24 +197,7 @@ TEST_F(ScreensTest, OnASmallScreenNoFunctionWindowRunsPastTheVisibleArea) {
 int main(int argc, char** argv) {
     // One screen of each size, side by side.
     QTemporaryDir platformFolder;
-    const QString screens = platformFolder.filePath(QStringLiteral("screens.json"));
-    QFile config(screens);
-    if (!config.open(QIODevice::WriteOnly)) return 1;
-    QByteArray list;
-    int x = 0;
-    for (const QSize& size : screenSizes) {
-        if (!list.isEmpty()) list += ", ";
-        list +=
-            QStringLiteral(R"({"name": "screen%1x%2", "x": %3, "y": 0, "width": %1, "height": %2, "logicalDpi": 96})")
-                .arg(size.width())
-                .arg(size.height())
-                .arg(x)
-                .toUtf8();
-        x += size.width();
-    }
-    config.write(R"({"screens": [)" + list + "]}");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens));
+    if (!useOffscreenScreens(platformFolder, QList<QSize>(std::begin(screenSizes), std::end(screenSizes)))) return 1;
     QApplication app(argc, argv);
     registerAdminWindows();
     registerSettingsWindows();

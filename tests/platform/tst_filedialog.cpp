@@ -22,6 +22,7 @@
 #include <QTreeView>
 #include <functional>
 
+#include "offscreenscreens.h"
 #include "qtmessageservice.h"
 #include "translation.h"
 
@@ -188,13 +189,7 @@ TEST(FileDialog, OpensLargeEnoughForItsColumnsUncut) {
 int main(int argc, char** argv) {
     // The machine of an operator who never chose a language, with a small screen.
     QTemporaryDir platformFolder;
-    const QString screens = platformFolder.filePath(QStringLiteral("screens.json"));
-    QFile config(screens);
-    if (!config.open(QIODevice::WriteOnly)) return 1;
-    config.write(
-        R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 800, "logicalDpi": 96}]})");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens));
+    if (!useOffscreenScreens(platformFolder, {QSize(1280, 800)})) return 1;
     qputenv("LANG", "C");
     for (const char* name : {"LC_ALL", "LC_TIME", "LC_MESSAGES", "LANGUAGE"}) qunsetenv(name);
     useChineseLocale();
