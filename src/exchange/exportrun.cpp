@@ -112,7 +112,7 @@ Result produce(exchangedoc::Type type, const SqlCondition& where, const Context&
         const packageencryptor::HandOff handOff{package, datFile, context.keyPath, context.taxId};
         if (encrypted) {
             // Refused before anything is written: set.ini cannot carry the value whole.
-            const QString refusal = packageencryptor::lineBreakRefusal(handOff);
+            const QString refusal = packageencryptor::handOffRefusal(context.programFolder, handOff);
             if (!refusal.isEmpty()) {
                 state.ExportErrorPrefix = refusal;
                 throw ExportFailure(refusal);

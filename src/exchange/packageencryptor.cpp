@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -14,28 +15,47 @@ namespace packageencryptor {
 
 namespace {
 const QString section = QStringLiteral("out");
+
+QString setIniPath(const QString& programFolder) {
+    return pathutil::withSlash(programFolder) + QStringLiteral("set.ini");
 }
+}  // namespace
 
 QString programName() {
     return QStringLiteral("entest");
 }
 
-QString lineBreakRefusal(const HandOff& handOff) {
-    const std::pair<const QString*, const char*> values[] = {
+QString handOffRefusal(const QString& programFolder, const HandOff& handOff) {
+    // The tax id comes first: it is part of both file names too.
+    const std::pair<const QString*, const char*> lineBreaks[] = {
+        {&handOff.taxId, "纳税登记号中含有换行符，"},
         {&handOff.datFile, "所选目录的名称中含有换行符，"},
         {&handOff.keyFile, "Key文件的路径中含有换行符，"},
         {&handOff.zipFile, "程序目录的路径中含有换行符，"},
-        {&handOff.taxId, "纳税登记号中含有换行符，"},
     };
-    for (const auto& [value, refusal] : values) {
+    for (const auto& [value, refusal] : lineBreaks) {
         if (value->contains(QLatin1Char('\n')) || value->contains(QLatin1Char('\r'))) return QString::fromUtf8(refusal);
+    }
+
+    // A GBK set.ini (as the Windows program leaves it) keeps a character outside GBK as '?': the
+    // encryptor would read another path, and write its file into a folder named like the chosen one.
+    const IniFile ini(setIniPath(programFolder));
+    const auto folderOf = [](const QString& file) { return QDir::toNativeSeparators(QFileInfo(file).path()); };
+    const std::pair<const QString*, QString> values[] = {
+        {&handOff.taxId, QStringLiteral("纳税登记号“%1”").arg(handOff.taxId)},
+        {&handOff.datFile, QStringLiteral("所选目录“%1”的路径").arg(folderOf(handOff.datFile))},
+        {&handOff.keyFile, QStringLiteral("Key文件“%1”的路径").arg(QDir::toNativeSeparators(handOff.keyFile))},
+        {&handOff.zipFile, QStringLiteral("程序目录“%1”的路径").arg(folderOf(handOff.zipFile))},
+    };
+    for (const auto& [value, what] : values) {
+        if (!ini.canHold(*value)) return what + QStringLiteral("中含有set.ini无法保存的字符，");
     }
     return {};
 }
 
 bool writeHandOff(const QString& programFolder, const HandOff& handOff) {
-    if (!lineBreakRefusal(handOff).isEmpty()) return false;
-    IniFile ini(pathutil::withSlash(programFolder) + QStringLiteral("set.ini"));
+    if (!handOffRefusal(programFolder, handOff).isEmpty()) return false;
+    IniFile ini(setIniPath(programFolder));
     return ini.writeString(section, QStringLiteral("zipfile"), handOff.zipFile) &&
            ini.writeString(section, QStringLiteral("datfile"), handOff.datFile) &&
            ini.writeString(section, QStringLiteral("keyfile"), handOff.keyFile) &&

@@ -16,12 +16,14 @@ struct HandOff {
     QString taxId;    // the enterprise it was issued to
 };
 
-// set.ini holds one value a line: a value with a line break would reach the encryptor cut short or
-// as another key. The reason put before the failure message, or empty when every value fits.
-QString lineBreakRefusal(const HandOff& handOff);
+// set.ini in the program folder holds one value a line, in the file's own encoding: a value with a
+// line break would reach the encryptor cut short or as another key, one with characters the file
+// cannot keep as another path. The reason put before the failure message, or empty when every
+// value fits.
+QString handOffRefusal(const QString& programFolder, const HandOff& handOff);
 
 // Writes the four keys of section out of set.ini in the program folder; false when the file could
-// not be written or a value holds a line break.
+// not be written or a value does not fit (see handOffRefusal).
 bool writeHandOff(const QString& programFolder, const HandOff& handOff);
 
 struct Outcome {

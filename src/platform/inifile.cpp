@@ -202,6 +202,13 @@ QStringList IniFile::keys(const QString& section) const {
     return result;
 }
 
+bool IniFile::canHold(const QString& text) const {
+    if (m_gbk) return gbk::canEncode(text);
+    QStringEncoder toUtf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const QByteArray bytes = toUtf8.encode(text);
+    return !toUtf8.hasError();
+}
+
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     // Another IniFile (or program) may have written the file since it was read; its changes stay.
     reload();

@@ -20,6 +20,9 @@ public:
     bool valueExists(const QString& section, const QString& key) const;
     QStringList sections() const;
     QStringList keys(const QString& section) const;
+    // Whether text, written into the file, reads back as it is: a GBK file turns characters outside
+    // GBK into '?', and no file keeps half of a surrogate pair.
+    bool canHold(const QString& text) const;
 
     // Each returns false when the file could not be written.
     bool writeString(const QString& section, const QString& key, const QString& value);

@@ -2,7 +2,9 @@
 
 #include <QString>
 
-// The private temporary folder of one run of the program (mode 0700), removed whole at exit.
+// The private temporary folder of one run of the program (mode 0700), removed whole at exit. The run
+// holds a lock on it for as long as it lives, so a folder whose lock is free belongs to a run that
+// ended without removing it (killed, say); creating a run's folder removes those first.
 class RunTempFolder {
 public:
     RunTempFolder();
@@ -17,4 +19,5 @@ public:
 
 private:
     QString m_path;
+    int m_lock = -1;  // the folder's descriptor, holding its lock
 };

@@ -385,13 +385,23 @@ public:
         while (q.next()) list << q.value(0).toString().right(2);
         return list;
     }
-    void pressBatch(int n) {
-        review(n)->findChild<QPushButton*>(QStringLiteral("RzBitBtn_batch"))->click();
-        settle();
+    void pressBatch(int n) { press(n, "RzBitBtn_batch"); }
+    // The tax period box of window n; the test fails when the window or its box is missing.
+    QComboBox* periodBox(int n) {
+        Tfrm_scan* w = review(n);
+        QComboBox* box = w ? w->findChild<QComboBox*>(QStringLiteral("ComboBox1")) : nullptr;
+        if (!box) ADD_FAILURE() << "no tax period box in the review window for image " << n;
+        return box;
     }
-    QComboBox* periodOf(int n) { return review(n)->findChild<QComboBox*>(QStringLiteral("ComboBox1")); }
+    // The index of the period window n shows; -1 when there is none.
+    int periodOf(int n) {
+        QComboBox* box = periodBox(n);
+        return box ? box->currentIndex() : -1;
+    }
     // The operator moves a window's tax period through the keyboard.
-    void pickPeriod(int n, Qt::Key key) { QTest::keyClick(periodOf(n), key); }
+    void pickPeriod(int n, Qt::Key key) {
+        if (QComboBox* box = periodBox(n)) QTest::keyClick(box, key);
+    }
     // Per stored invoice (the last two digits of its number): the period's YYMM that begins its index
     // key, and its copy-tax date.
     using Filed = std::pair<QString, QString>;
@@ -427,7 +437,11 @@ TEST_F(BatchStoreTest, ARefusalStopsTheBatchAndLeavesTheLowerWindowsOpen) {
     scanner->sheets = 7;
     pressScan();
     messages.clear();
-    review(5)->findChild<QLineEdit*>(QStringLiteral("edit_nsdjh"))->setText(QStringLiteral("110101123456780"));
+    Tfrm_scan* five = review(5);
+    ASSERT_TRUE(five);
+    auto* buyerId = five->findChild<QLineEdit*>(QStringLiteral("edit_nsdjh"));
+    ASSERT_TRUE(buyerId);
+    buyerId->setText(QStringLiteral("110101123456780"));
     pressBatch(7);
     EXPECT_EQ(storedNumbersInOrder(), QStringList({"07", "06"}));
     EXPECT_EQ(reviewWindows(), names(1, 5));
@@ -456,12 +470,12 @@ TEST_F(BatchStoreTest, ThePeriodOfTheLastStoreCarriesToTheOpenWindowsAndTheirBat
     messages.clear();
     ASSERT_EQ(mw->activeChild(), review(1));
     pickPeriod(1, Qt::Key_Down);
-    ASSERT_EQ(periodOf(1)->currentIndex(), 2);
+    ASSERT_EQ(periodOf(1), 2);
     // Every store under another month than the current one asks first.
     for (int i = 0; i < 10; ++i) messages.answer(MsgAnswer::Ok);
     press(1, "RzBitBtn_ok");
     ASSERT_EQ(reviewWindows(), names(2, 10));
-    for (int n = 2; n <= 10; ++n) EXPECT_EQ(periodOf(n)->currentIndex(), 2) << n;
+    for (int n = 2; n <= 10; ++n) EXPECT_EQ(periodOf(n), 2) << n;
     pressBatch(10);
     EXPECT_TRUE(reviewWindows().isEmpty());
     EXPECT_EQ(messages.texts(), QStringList(10, askJanuary));
@@ -481,9 +495,9 @@ TEST_F(BatchStoreTest, AWindowWhosePeriodTheOperatorPickedKeepsItThroughLaterSto
     pickPeriod(1, Qt::Key_Down);
     for (int i = 0; i < 3; ++i) messages.answer(MsgAnswer::Ok);
     press(1, "RzBitBtn_ok");
-    EXPECT_EQ(periodOf(2)->currentIndex(), 0);
-    EXPECT_EQ(periodOf(3)->currentIndex(), 1);
-    EXPECT_EQ(periodOf(4)->currentIndex(), 2);
+    EXPECT_EQ(periodOf(2), 0);
+    EXPECT_EQ(periodOf(3), 1);
+    EXPECT_EQ(periodOf(4), 2);
     pressBatch(4);
     EXPECT_TRUE(reviewWindows().isEmpty());
     EXPECT_EQ(messages.texts(), QStringList({askJanuary, askJanuary,

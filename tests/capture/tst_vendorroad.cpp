@@ -231,7 +231,7 @@ TEST_F(VendorRoad, EpsonPagesAmongWaitingPagesKeepTheirOwnNumbersAndTheWaitingPa
             1)
             << n;
     }
-    EXPECT_EQ(reviewWindows(), names(1, 10));
+    ASSERT_EQ(reviewWindows(), names(1, 10));
 
     // Back on type 2, closing windows 1 to 3 opens the two waiting pages.
     dm->ScanType = QStringLiteral("2");

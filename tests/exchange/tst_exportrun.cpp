@@ -22,6 +22,7 @@
 #include "dataset.h"
 #include "exportrun.h"
 #include "exportselection.h"
+#include "gbk.h"
 #include "inifile.h"
 #include "keycert.h"
 #include "packageencryptor.h"
@@ -524,6 +525,69 @@ TEST(ExportRun, LineBreakInAHandedOnPathIsRefused) {
         EXPECT_FALSE(QFile::exists(t.folder.file(QStringLiteral("set.ini"))));
         EXPECT_EQ(QDir(t.folder.path()).entryList({QStringLiteral("RZ*")}, QDir::Files), QStringList());
         EXPECT_EQ(QDir(chosen).entryList(QDir::Files), QStringList());
+    }
+}
+
+// set.ini as the Windows program leaves it is in GBK, and turns what GBK lacks into '?': the encryptor
+// would write into a folder whose name has '?' in those places. Refused before anything is written,
+// with the path that cannot be kept; a UTF-8 set.ini keeps the same names.
+TEST(ExportRun, APathTheSetIniCannotKeepIsRefused) {
+    const QByteArray windowsSetIni = gbk::encode(QStringLiteral("[out]\r\n; 中文注释\r\nzipfile=\r\n"));
+    const QByteArray utf8SetIni = QStringLiteral("[out]\n; 中文注释\nzipfile=\n").toUtf8();
+    enum Refused { Nothing, ChosenFolder, KeyFile };
+    const struct {
+        const char* what;
+        QByteArray setIni;
+        const char* folderName;  // under the folder the operator picks
+        const char* keyName;     // in the program folder
+        Refused refused;
+    } cases[] = {
+        {"chosen folder outside GBK", windowsSetIni, "导出 😀 𠀀 gbk", "key.dat", ChosenFolder},
+        {"key file outside GBK", windowsSetIni, "导出 gbk", "key 😀.dat", KeyFile},
+        {"chosen folder into UTF-8", utf8SetIni, "导出 😀 𠀀 gbk", "key.dat", Nothing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Enterprise t;
+        ASSERT_TRUE(t.ready);
+        t.useKey(signedin::taxId);
+        const QString keyPath = t.folder.file(QString::fromUtf8(c.keyName));
+        if (keyPath != t.dm->KeyPath) {
+            ASSERT_TRUE(QFile::rename(t.dm->KeyPath, keyPath));
+        }
+        t.dm->KeyPath = keyPath;
+        const QString setIni = t.folder.file(QStringLiteral("set.ini"));
+        {
+            QFile file(setIni);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.setIni);
+        }
+        const QString chosen = QDir(t.out.path()).filePath(QString::fromUtf8(c.folderName));
+        // The name "导出 😀 𠀀 gbk" takes in a GBK set.ini.
+        const QString twin = QDir(t.out.path()).filePath(QStringLiteral("导出 ? ? gbk"));
+        ASSERT_TRUE(QDir().mkpath(chosen));
+        ASSERT_TRUE(QDir().mkpath(twin));
+        t.messages.answerPath(chosen);
+
+        const Result result = t.exportPending();
+
+        EXPECT_EQ(QDir(twin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        if (c.refused == Nothing) {
+            ASSERT_EQ(result, exportrun::Written) << t.state.failure.toStdString();
+            EXPECT_EQ(QFileInfo(t.state.ExportFilePath).absolutePath(), chosen);
+            EXPECT_TRUE(QFileInfo(t.state.ExportFilePath).isFile());
+            EXPECT_EQ(IniFile(setIni).readString(QStringLiteral("out"), QStringLiteral("datfile")),
+                      t.state.ExportFilePath);
+            continue;
+        }
+        EXPECT_EQ(result, exportrun::Failed);
+        const QString named = c.refused == ChosenFolder ? QStringLiteral("所选目录“%1”的路径").arg(chosen)
+                                                        : QStringLiteral("Key文件“%1”的路径").arg(keyPath);
+        EXPECT_EQ(t.messages.last().text, named + QStringLiteral("中含有set.ini无法保存的字符，数据导出失败"));
+        EXPECT_EQ(t.marks(), untouched);
+        EXPECT_EQ(fileBytes(setIni), c.setIni);
+        EXPECT_EQ(QDir(t.folder.path()).entryList({QStringLiteral("RZ*")}, QDir::Files), QStringList());
+        EXPECT_EQ(QDir(chosen).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "gbk.h"
 #include "inifile.h"
@@ -154,6 +155,47 @@ TEST_F(IniFileTest, GbkFileIsReadAndWrittenBackAsGbk) {
     ASSERT_TRUE(ini.writeString(QStringLiteral("企业"), QStringLiteral("税号"), QStringLiteral("中")));
     EXPECT_EQ(contents(), gbk::encode(QStringLiteral("; 企业设置\n[企业]\n名称=北京某公司\n税号=中\n")));
     EXPECT_TRUE(contents().endsWith("=\xD6\xD0\n"));
+}
+
+// canHold says beforehand whether a value reads back as it was written: a GBK file loses what GBK
+// lacks, a UTF-8 one (or one not yet made) only half a surrogate pair.
+TEST_F(IniFileTest, CanHoldWhatReadsBackAsItWasWritten) {
+    const struct {
+        const char* what;
+        QString text;
+        bool inGbk;
+        bool inUtf8;
+    } values[] = {
+        {"ASCII", QStringLiteral("/home/op/export"), true, true},
+        {"Chinese", QStringLiteral("/home/op/导出 发票"), true, true},
+        {"emoji", QStringLiteral("/home/op/导出 😀"), false, true},
+        {"outside the BMP", QStringLiteral("/home/op/𠀀"), false, true},
+        {"Korean", QStringLiteral("한국"), false, true},
+        {"lone high surrogate", QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b"), false, false},
+        {"lone low surrogate", QStringLiteral("a") + QChar(0xDE00), false, false},
+    };
+    const struct {
+        const char* what;
+        std::optional<QByteArray> bytes;  // no value: no file
+        bool gbk;
+    } files[] = {
+        {"GBK", gbk::encode(QStringLiteral("[out]\r\n; 中文注释\r\nzipfile=\r\n")), true},
+        {"UTF-8", QStringLiteral("[out]\n; 中文注释\nzipfile=\n").toUtf8(), false},
+        {"UTF-8 with BOM", QByteArray("\xEF\xBB\xBF") + "[out]\nzipfile=\n", false},
+        {"missing", std::nullopt, false},
+    };
+    for (const auto& f : files) {
+        for (const auto& v : values) {
+            SCOPED_TRACE(std::string(f.what) + ", " + v.what);
+            QFile::remove(path());
+            if (f.bytes) put(*f.bytes);
+            IniFile ini(path());
+            const bool holds = ini.canHold(v.text);
+            EXPECT_EQ(holds, f.gbk ? v.inGbk : v.inUtf8);
+            ASSERT_TRUE(ini.writeString(QStringLiteral("out"), QStringLiteral("datfile"), v.text));
+            EXPECT_EQ(IniFile(path()).readString(QStringLiteral("out"), QStringLiteral("datfile")) == v.text, holds);
+        }
+    }
 }
 
 TEST_F(IniFileTest, ValuesCannotBreakTheLineStructure) {

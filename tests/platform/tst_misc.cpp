@@ -177,6 +177,126 @@ TEST(RunTempFolder, RemoveIsIdempotent) {
     temp.remove();
 }
 
+// Points QDir::tempPath, and so every run's folder here and in the programs started meanwhile, at
+// folder while it lives.
+class TempPathAt {
+public:
+    explicit TempPathAt(const QString& folder) : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_old(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TempPathAt() {
+        if (m_had)
+            qputenv("TMPDIR", m_old);
+        else
+            qunsetenv("TMPDIR");
+    }
+    TempPathAt(const TempPathAt&) = delete;
+    TempPathAt& operator=(const TempPathAt&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+// A run of the program in a process of its own, holding its temporary folder with a page in it.
+class HeldRun {
+public:
+    HeldRun() {
+        m_process.start(QStringLiteral(TEMP_FOLDER_HOLDER), {});
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(-1)) {
+        }
+        m_path = QFile::decodeName(m_process.readLine().trimmed());
+    }
+    // With a trailing '/'; empty when the run did not get that far.
+    QString path() const { return m_path; }
+    void kill() {
+        m_process.kill();
+        m_process.waitForFinished(-1);
+    }
+    void terminate() {
+        m_process.terminate();
+        m_process.waitForFinished(-1);
+    }
+    // Ends as the program ends.
+    void end() {
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(-1);
+    }
+
+private:
+    QProcess m_process;
+    QString m_path;
+};
+
+QStringList entriesOf(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+QString nameOf(const QString& folder) {
+    return QFileInfo(QDir::cleanPath(folder)).fileName();
+}
+
+// A run ended by a signal leaves its folder with its pages; the next run removes it, and nothing a
+// running program holds, nothing of another name or kind, another user's or named by a link inside.
+TEST(RunTempFolder, TheNextRunRemovesTheFoldersOfKilledRunsOnly) {
+    QTemporaryDir temp;
+    QTemporaryDir outside;
+    ASSERT_TRUE(temp.isValid());
+    ASSERT_TRUE(outside.isValid());
+    {
+        QFile file(outside.filePath(QStringLiteral("keep.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const TempPathAt at(temp.path());
+
+    HeldRun killed;
+    HeldRun terminated;
+    HeldRun live;
+    for (const HeldRun* run : {&killed, &terminated, &live}) ASSERT_FALSE(run->path().isEmpty());
+    ASSERT_TRUE(QFile::link(outside.path(), killed.path() + QStringLiteral("outside")));
+    killed.kill();
+    terminated.terminate();
+    ASSERT_TRUE(QFileInfo::exists(killed.path() + QStringLiteral("qv0001.bmp")));
+    ASSERT_TRUE(QFileInfo::exists(terminated.path() + QStringLiteral("qv0001.bmp")));
+
+    QDir folder(temp.path());
+    QStringList kept{nameOf(live.path())};
+    for (const QString& name :
+         {QStringLiteral("fpcj-abc"), QStringLiteral("fpcj-ABCDEFG"), QStringLiteral("fpcj-ab.123")}) {
+        ASSERT_TRUE(folder.mkdir(name));
+        kept << name;
+    }
+    ASSERT_TRUE(QFile::link(outside.path(), folder.filePath(QStringLiteral("fpcj-Link01"))));
+    {
+        QFile file(folder.filePath(QStringLiteral("fpcj-File01")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    kept << QStringLiteral("fpcj-Link01") << QStringLiteral("fpcj-File01");
+    // Only root can give a folder to another user.
+    if (::geteuid() == 0) {
+        const QString other = folder.filePath(QStringLiteral("fpcj-Other1"));
+        ASSERT_TRUE(folder.mkdir(QStringLiteral("fpcj-Other1")));
+        ASSERT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+        kept << QStringLiteral("fpcj-Other1");
+    }
+
+    RunTempFolder next;
+    ASSERT_TRUE(next.isValid());
+
+    QStringList expected = kept;
+    expected << nameOf(next.path());
+    expected.sort();
+    EXPECT_EQ(entriesOf(temp.path()), expected);
+    EXPECT_TRUE(QFileInfo::exists(live.path() + QStringLiteral("qv0001.bmp")));
+    EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("keep.txt"))));
+
+    // A run that ends as the program does takes its own folder along.
+    live.end();
+    EXPECT_FALSE(QFileInfo::exists(live.path()));
+}
+
 // ---- InstanceLock
 
 TEST(InstanceLock, SecondLockOnTheSameFolderFailsWhileTheFirstIsHeld) {

@@ -60,7 +60,11 @@ Tfrm_scan* ScanWindowsFixture::review(int imageNo) const {
 }
 
 void ScanWindowsFixture::press(int imageNo, const char* button) {
-    review(imageNo)->findChild<QPushButton*>(QLatin1String(button))->click();
+    Tfrm_scan* w = review(imageNo);
+    ASSERT_TRUE(w) << "no review window for image " << imageNo;
+    auto* pressed = w->findChild<QPushButton*>(QLatin1String(button));
+    ASSERT_TRUE(pressed) << "no " << button << " in the review window for image " << imageNo;
+    pressed->click();
     settle();
 }
 
