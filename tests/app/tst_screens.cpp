@@ -1,18 +1,23 @@
 // The function windows on the screens the program meets: 1280x800, 1366x768, the 1440x900 the review
 // window was designed for, and 1920x1080. Whatever the screen, every control of a function window lies
-// in the part of the MDI area the operator sees. A program of its own, because the screens are the
+// in the part of the MDI area the operator sees, and every field of a tax id, an invoice code or an
+// invoice number shows the longest one whole. A program of its own, because the screens are the
 // platform's settings, read before the application object exists: one virtual screen of each size,
 // side by side, and the main window maximized on the screen a test names.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "Unit_jg.h"
 #include "Unit_mdi.h"
 #include "Unit_scan.h"
 #include "childwindows.h"
@@ -162,8 +167,9 @@ TEST_F(ScreensTest, OnTheDesignScreenTheReviewWindowKeepsItsLayout) {
         const char* control;
         QRect designed;  // in the window's coordinates
     } designed[] = {
-        {"edit_fpdm", {14, 24, 100, 24}},           {"GroupBox_ssrq", {948, 4, 200, 52}},
-        {"PnlOldCryptograph", {948, 60, 240, 132}}, {"grdGoods", {8, 116, 934, 76}},
+        {"edit_fpdm", {14, 24, 100, 24}},           {"edit_xfdjh", {725, 24, 281, 24}},
+        {"GroupBox_kprq", {1018, 4, 170, 52}},      {"GroupBox_ssrq", {742, 116, 200, 52}},
+        {"PnlOldCryptograph", {948, 60, 240, 132}}, {"grdGoods", {8, 116, 728, 76}},
         {"RzBitBtn_batch", {1194, 4, 140, 40}},     {"RzBitBtn_close", {1194, 142, 140, 40}},
     };
     for (const auto& d : designed) {
@@ -191,6 +197,151 @@ TEST_F(ScreensTest, OnASmallScreenNoFunctionWindowRunsPastTheVisibleArea) {
         QCoreApplication::processEvents();
     }
 }
+
+// The longest values the program's fields show, as its checks and data files allow them: a tax id
+// of 20 characters from 0-9 and A-Z, an invoice code of 10 digits and an invoice number of 8.
+enum class Shown { TaxId, Code, Number };
+
+// Such a value written with the character that takes the most room in that font.
+QString widestValue(Shown shown, const QFont& font) {
+    const QFontMetrics metrics(font);
+    const QString allowed =
+        shown == Shown::TaxId ? QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") : QStringLiteral("0123456789");
+    QChar widest = allowed.front();
+    for (const QChar c : allowed)
+        if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(widest)) widest = c;
+    const int length = shown == Shown::TaxId ? 20 : shown == Shown::Code ? 10 : 8;
+    return QString(length, widest);
+}
+
+// Whether a line edit shows its whole text: with the caret at the end it has not scrolled the text
+// left, which would hide its beginning (a line edit only scrolls when the text is wider than its
+// room). The caret's place at the start is read again after painting with the caret at the end.
+bool showsItsWholeText(QLineEdit* edit) {
+    const auto caretX = [edit] { return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x(); };
+    edit->setCursorPosition(0);
+    edit->grab();
+    const int unscrolled = caretX();
+    edit->setCursorPosition(int(edit->text().size()));
+    edit->grab();
+    edit->setCursorPosition(0);
+    return caretX() == unscrolled;
+}
+
+// The part of a control that its window shows: what its groups and panels do not cut.
+QRect shownPart(const QWidget* control, const QWidget* window) {
+    QRect shown(control->mapTo(window, QPoint(0, 0)), control->size());
+    for (const QWidget* w = control->parentWidget(); w && w != window; w = w->parentWidget())
+        shown &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    return shown;
+}
+
+// Every field that shows a tax id, an invoice code or an invoice number, by its window: the review
+// window, the function windows of the tool buttons, the correction window the query opens, the
+// new-enterprise form of the sign-in, and the main window's status bar.
+const struct ValueField {
+    const char* window;
+    const char* field;
+    Shown shown;
+} valueFields[] = {
+    {"review", "edit_fpdm", Shown::Code},         {"review", "edit_fphm", Shown::Number},
+    {"review", "edit_print_fpdm", Shown::Code},   {"review", "edit_print_fphm", Shown::Number},
+    {"review", "edit_nsdjh", Shown::TaxId},       {"review", "edit_xfdjh", Shown::TaxId},
+    {"frm_sdlr", "Edit_fpdm", Shown::Code},       {"frm_sdlr", "Edit_fphm", Shown::Number},
+    {"frm_sdlr", "Edit_print_fpdm", Shown::Code}, {"frm_sdlr", "Edit_print_fphm", Shown::Number},
+    {"frm_sdlr", "Edit_nsdjh", Shown::TaxId},     {"frm_sdlr", "Edit_xfdjh", Shown::TaxId},
+    {"frm_query", "msk_fpdm", Shown::Code},       {"frm_query", "msk_fphm", Shown::Number},
+    {"frm_query", "msk_djh", Shown::TaxId},       {"frm_edit", "dbe_fpdm", Shown::Code},
+    {"frm_edit", "dbe_fphm", Shown::Number},      {"frm_edit", "dbe_xfdjh", Shown::TaxId},
+    {"frm_DataIn", "DBfpdm1", Shown::Code},       {"frm_DataIn", "DBfphm1", Shown::Number},
+    {"frm_DataIn", "DBxfdjh1", Shown::TaxId},     {"frm_sysconf", "edit_nsdjh", Shown::TaxId},
+    {"frm_new_jg", "edit_nsdjh", Shown::TaxId},   {"main", "StatusPanel1", Shown::TaxId},
+};
+
+class FieldsOnScreen : public ScreensTest, public ::testing::WithParamInterface<QSize> {
+protected:
+    void TearDown() override {
+        newEnterprise.reset();
+        ScreensTest::TearDown();
+    }
+
+    // Opens the window as the program does on this screen; the windows it took to get there are
+    // closed with it.
+    QWidget* open(const QString& window) {
+        if (window == QLatin1String("review")) return openReview(1);
+        if (window == QLatin1String("main")) {
+            // Beside the tax id the status bar shows the enterprise's name, which may be as long
+            // as the settings window takes it.
+            mw->showEnterpriseName(QString(200, QChar(0x4F01)));
+            QCoreApplication::processEvents();
+            return mw.get();
+        }
+        if (window == QLatin1String("frm_new_jg")) {
+            newEnterprise = std::make_unique<Tfrm_new_jg>(mw.get());
+            newEnterprise->show();
+            QCoreApplication::processEvents();
+            return newEnterprise.get();
+        }
+        if (window == QLatin1String("frm_edit")) {
+            QWidget* query = open(QStringLiteral("frm_query"));
+            if (!query) return nullptr;
+            query->findChild<QPushButton*>(QStringLiteral("RzBitBtn_edit"))->click();
+            QCoreApplication::processEvents();
+            return mw->childWindow(window);
+        }
+        mw->openChildWindow(window);
+        QCoreApplication::processEvents();
+        return mw->childWindow(window);
+    }
+
+    void closeAll() {
+        newEnterprise.reset();
+        for (QMdiSubWindow* sub : mw->mdiArea()->subWindowList()) delete sub;
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<Tfrm_new_jg> newEnterprise;
+};
+
+TEST_P(FieldsOnScreen, EveryTaxIdCodeAndNumberFieldShowsTheLongestValueWhole) {
+    showOn(GetParam());
+    const char* openWindow = nullptr;
+    QWidget* window = nullptr;
+    for (const ValueField& f : valueFields) {
+        SCOPED_TRACE(std::string(f.window) + " " + f.field);
+        if (!openWindow || qstrcmp(openWindow, f.window) != 0) {
+            closeAll();
+            openWindow = f.window;
+            window = open(QLatin1String(f.window));
+        }
+        ASSERT_TRUE(window);
+        auto* control = window->findChild<QWidget*>(QLatin1String(f.field));
+        ASSERT_TRUE(control);
+        ASSERT_TRUE(control->isVisible());
+        const QString value = widestValue(f.shown, control->font());
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            edit->setText(value);
+            ASSERT_EQ(edit->text(), value);
+            EXPECT_TRUE(showsItsWholeText(edit)) << "width " << edit->width() << ", the value takes "
+                                                 << QFontMetrics(edit->font()).horizontalAdvance(value);
+        } else {
+            auto* label = qobject_cast<QLabel*>(control);
+            ASSERT_TRUE(label);
+            label->setText(value);
+            QCoreApplication::processEvents();
+            EXPECT_GE(label->width(), label->sizeHint().width());
+        }
+        EXPECT_EQ(describe(shownPart(control, window)),
+                  describe(QRect(control->mapTo(window, QPoint(0, 0)), control->size())))
+            << "cut by its group or panel";
+    }
+    closeAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FieldsOnScreen, ::testing::ValuesIn(screenSizes), [](const ::testing::TestParamInfo<QSize>& info) {
+        return QStringLiteral("%1x%2").arg(info.param.width()).arg(info.param.height()).toStdString();
+    });
 
 }  // namespace
 

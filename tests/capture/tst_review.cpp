@@ -139,7 +139,7 @@ TEST(ReviewWindowScaling, TheFormIsDrawnFor1440x900AndEveryPlacedControlFollowsA
     mdi.ScaleScanForm(&window, QSize(1920, 1080));  // 4/3 across, 1.2 down
     const QMap<QString, QRect> scaled = placedControls(window);
     const std::pair<const char*, QRect> expected[] = {
-        {"edit_fpdm", QRect(8, 24, 133, 29)},          {"grdGoods", QRect(11, 139, 1245, 91)},
+        {"edit_fpdm", QRect(8, 24, 133, 29)},          {"grdGoods", QRect(11, 139, 971, 91)},
         {"Label_buyerName", QRect(795, 77, 93, 24)},   {"RzBitBtn_close", QRect(0, 166, 187, 48)},
         {"GroupBox_image", QRect(11, 235, 1781, 595)}, {"edit_mw4", QRect(0, 115, 315, 31)},
     };
