@@ -32,6 +32,7 @@
 #include "Unit_mdi.h"
 #include "Unit_out.h"
 #include "Unit_query.h"
+#include "activation.h"
 #include "clock.h"
 #include "datamodule.h"
 #include "datamodulecouplings.h"
@@ -459,15 +460,6 @@ TEST_F(QueryWindowsTest, CorrectionAndExportWindowsStayInFrontWhenTheActivationC
         control(query, "msk_fphm")->setFocus();
         ASSERT_EQ(mw->activeChild(), query);
     };
-    auto activationTakenAndGivenBack = [&] {
-        QWidget box;
-        box.show();
-        QApplication::setActiveWindow(&box);
-        QCoreApplication::processEvents();
-        box.hide();
-        QApplication::setActiveWindow(mw.get());
-        QCoreApplication::processEvents();
-    };
     auto expectInFront = [&](QWidget* window) {
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(mw->activeChild(), window);
@@ -485,7 +477,7 @@ TEST_F(QueryWindowsTest, CorrectionAndExportWindowsStayInFrontWhenTheActivationC
         SCOPED_TRACE(alreadyOpen ? "already open" : "new");
         backToTheQuery();
         press(query, "RzBitBtn_edit");
-        activationTakenAndGivenBack();
+        activation::takenAndGivenBack(mw.get());
         expectInFront(frm_edit);
 
         backToTheQuery();
@@ -494,7 +486,7 @@ TEST_F(QueryWindowsTest, CorrectionAndExportWindowsStayInFrontWhenTheActivationC
         } else {
             pressExport();
         }
-        activationTakenAndGivenBack();
+        activation::takenAndGivenBack(mw.get());
         expectInFront(frm_out);
     }
     EXPECT_EQ(frm_query.data(), query);

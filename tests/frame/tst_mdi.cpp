@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "Unit_mdi.h"
+#include "activation.h"
 #include "childwindows.h"
 #include "clock.h"
 #include "datamodule.h"
@@ -52,27 +53,6 @@ protected:
 };
 
 FakeChild* lastCreated = nullptr;
-
-// Answers as the scripted service does; with takesActivation set, each question box also takes the
-// activation from the main window while it is open, as on a desktop with a window manager. The
-// manager gives the activation back only once the box has gone, after the handler that asked has
-// returned: the test does that part.
-class QuestionBoxMessages : public ScriptedMessageService {
-public:
-    bool takesActivation = false;
-
-    MsgAnswer message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
-                      MsgAnswer defaultAnswer) override {
-        if (!takesActivation) return ScriptedMessageService::message(caption, text, icon, buttons, defaultAnswer);
-        QWidget box;
-        box.show();
-        QApplication::setActiveWindow(&box);
-        QCoreApplication::processEvents();
-        const MsgAnswer answer = ScriptedMessageService::message(caption, text, icon, buttons, defaultAnswer);
-        box.hide();
-        return answer;
-    }
-};
 
 void registerFakeWindows() {
     for (const char* name : {"frm_query", "frm_DataIn", "frm_user", "frm_StatisBill", "frmSyModify", "FrmMyPreview"}) {
@@ -153,11 +133,6 @@ protected:
         field->setFocus();
         QCoreApplication::processEvents();
         return review;
-    }
-    // The window manager gives the activation back to the main window.
-    void activateMainWindow() {
-        QApplication::setActiveWindow(mw.get());
-        QCoreApplication::processEvents();
     }
     // Where the operator's eyes and keys go: the active child, the one in front, the focus.
     void expectInFront(QWidget* window) {
@@ -311,7 +286,7 @@ TEST_F(MainWindowTest, OpenedWindowStaysInFrontWhenTheActivationComesBackAfterTh
             messages.takesActivation = true;
             mw->buttonClick(QLatin1String(button));
             messages.takesActivation = false;
-            activateMainWindow();
+            activation::giveBack(mw.get());
             ASSERT_EQ(messages.shown().size(), 1);
             expectInFront(mw->childWindow(windowName));
             mw->ShowActiveChild();
@@ -332,7 +307,7 @@ TEST_F(MainWindowTest, SettingsWindowStaysInFrontWhenTheActivationComesBackAfter
         messages.takesActivation = true;
         click("Sbtn_sysconf");
         messages.takesActivation = false;
-        activateMainWindow();
+        activation::giveBack(mw.get());
         expectInFront(mw->childWindow(QStringLiteral("frm_sysconf")));
         mw->ShowActiveChild();
         EXPECT_EQ(mw->windowTitle(), QStringLiteral("泓岱增值税专用发票抵扣联信息企业采集方式系统   -->系统设置"));
