@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "Unit_mdi.h"
@@ -53,6 +55,16 @@ protected:
 };
 
 FakeChild* lastCreated = nullptr;
+
+// Stands for the desktop's program for a kind of address (a help viewer, a browser): what it was
+// asked to open.
+class UrlOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 void registerFakeWindows() {
     for (const char* name : {"frm_query", "frm_DataIn", "frm_user", "frm_StatisBill", "frmSyModify", "FrmMyPreview"}) {
@@ -318,6 +330,42 @@ TEST_F(MainWindowTest, SettingsWindowStaysInFrontWhenTheActivationComesBackAfter
     }
 }
 
+// 帮助 and 网站服务 hand their address to the desktop. Where nothing opens it (no program for the
+// help file, no browser; the offscreen platform opens nothing) the operator is told which file or
+// address could not be opened; where something does, it gets the address and nothing is said.
+TEST_F(MainWindowTest, HelpAndWebSiteSayWhatCouldNotBeOpened) {
+    start();
+    const QString help = dm->AppPath + QStringLiteral("help.chm");
+    const QString site = QStringLiteral("https://www.hongdai-tax.cn/service");
+    const struct {
+        const char* button;
+        QUrl url;
+        const char* caption;
+        QString named;
+    } cases[] = {
+        {"SpeedButton1", QUrl::fromLocalFile(help), "帮助", help},
+        {"btnWebSize", QUrl(site), "网站服务", site},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        messages.clear();
+        click(c.button);
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.last().caption, QString::fromUtf8(c.caption));
+        EXPECT_TRUE(messages.last().text.contains(c.named)) << messages.last().text.toStdString();
+        EXPECT_EQ(messages.last().icon, MsgIcon::Error);
+        EXPECT_EQ(messages.last().buttons, MsgButtons::Ok);
+
+        UrlOpener opener;
+        QDesktopServices::setUrlHandler(c.url.scheme(), &opener, "open");
+        messages.clear();
+        click(c.button);
+        QDesktopServices::unsetUrlHandler(c.url.scheme());
+        EXPECT_TRUE(messages.shown().isEmpty());
+        EXPECT_EQ(opener.opened, QList<QUrl>{c.url});
+    }
+}
+
 TEST_F(MainWindowTest, MonthStatisticsAroundTheMonthEnd) {
     Clock::setFixed(QDateTime(QDate(2026, 12, 1), QTime(0, 5, 0)));
     addInvoice(QStringLiteral("2026-11-30 00:00:00"), QStringLiteral("06"), 0, 1000,
@@ -541,3 +589,5 @@ TEST(ReviewWindowScaling, PlacedControlsAndFontsScaleLaidOutOnesFollowTheirLayou
 }
 
 }  // namespace
+
+#include "tst_mdi.moc"

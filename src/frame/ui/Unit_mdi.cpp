@@ -445,12 +445,18 @@ void Tfrm_mdi::buttonClick(const QString& name) {
         if (m_scanAction) m_scanAction();
         return;
     }
+    // Without a program for the help file, or without a browser, the desktop opens nothing and says
+    // nothing: the operator is told what could not be opened, so it can be opened by other means.
     if (name == QLatin1String("SpeedButton1")) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(DataModule1->AppPath + QStringLiteral("help.chm")));
+        const QString help = DataModule1->AppPath + QStringLiteral("help.chm");
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
+            msg::error(QStringLiteral("帮助"), QStringLiteral("帮助文件无法打开 ") + QDir::toNativeSeparators(help));
         return;
     }
     if (name == QLatin1String("btnWebSize")) {
-        QDesktopServices::openUrl(QUrl(serviceWebSite));
+        if (!QDesktopServices::openUrl(QUrl(serviceWebSite)))
+            msg::error(QStringLiteral("网站服务"),
+                       QStringLiteral("网站服务页面无法打开，请在浏览器中访问 ") + serviceWebSite);
         return;
     }
     if (name == QLatin1String("SpeedButton3")) {
