@@ -257,9 +257,12 @@ TEST(QtMessages, ABoxIsWideEnoughForItsWholeCaption) {
         const char* text;
         MsgIcon icon;
     } cases[] = {
-        {"新建机构", "新增机构成功", MsgIcon::Information}, {"新建机构", "企业名称为空", MsgIcon::Error},
-        {"数据更新", "数据成功更新", MsgIcon::Information}, {"导出为EXCEL", "文件成功导出", MsgIcon::Information},
-        {"扫描识别", "共扫描12张", MsgIcon::None},          {"提示", "是", MsgIcon::None},
+        {"新建机构", "新增机构成功", MsgIcon::Information},
+        {"新建机构", "企业名称为空", MsgIcon::Error},
+        {"数据更新", "数据成功更新", MsgIcon::Information},
+        {"导出为EXCEL", "文件成功导出", MsgIcon::Information},
+        {"扫描识别", "共扫描12张", MsgIcon::None},
+        {"提示", "是", MsgIcon::None},
         {"", "是否把  2026120001\r发票号码为  00000001    \r\r调换到  2026120002\r发票号码为  00000002    ",
          MsgIcon::Question},
     };
