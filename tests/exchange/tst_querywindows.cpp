@@ -460,12 +460,6 @@ TEST_F(QueryWindowsTest, CorrectionAndExportWindowsStayInFrontWhenTheActivationC
         control(query, "msk_fphm")->setFocus();
         ASSERT_EQ(mw->activeChild(), query);
     };
-    auto expectInFront = [&](QWidget* window) {
-        ASSERT_NE(window, nullptr);
-        EXPECT_EQ(mw->activeChild(), window);
-        EXPECT_EQ(mw->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), window->parentWidget());
-        EXPECT_TRUE(window->isAncestorOf(QApplication::focusWidget()));
-    };
     auto pressExport = [&] {
         QTimer::singleShot(0, [] {
             ASSERT_NE(QApplication::activeModalWidget(), nullptr) << "no month dialog";
@@ -478,7 +472,7 @@ TEST_F(QueryWindowsTest, CorrectionAndExportWindowsStayInFrontWhenTheActivationC
         backToTheQuery();
         press(query, "RzBitBtn_edit");
         activation::takenAndGivenBack(mw.get());
-        expectInFront(frm_edit);
+        EXPECT_TRUE(activation::inFront(mw->mdiArea(), frm_edit));
 
         backToTheQuery();
         if (alreadyOpen) {
@@ -487,7 +481,7 @@ TEST_F(QueryWindowsTest, CorrectionAndExportWindowsStayInFrontWhenTheActivationC
             pressExport();
         }
         activation::takenAndGivenBack(mw.get());
-        expectInFront(frm_out);
+        EXPECT_TRUE(activation::inFront(mw->mdiArea(), frm_out));
     }
     EXPECT_EQ(frm_query.data(), query);
 }

@@ -146,15 +146,6 @@ protected:
         QCoreApplication::processEvents();
         return review;
     }
-    // Where the operator's eyes and keys go: the active child, the one in front, the focus.
-    void expectInFront(QWidget* window) {
-        ASSERT_NE(window, nullptr);
-        QMdiSubWindow* active = mw->mdiArea()->activeSubWindow();
-        ASSERT_NE(active, nullptr);
-        EXPECT_EQ(active->widget()->objectName(), window->objectName());
-        EXPECT_EQ(mw->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), active);
-        EXPECT_TRUE(window->isAncestorOf(QApplication::focusWidget()));
-    }
 
     TestProgramFolder folder;
     QuestionBoxMessages messages;
@@ -300,7 +291,7 @@ TEST_F(MainWindowTest, OpenedWindowStaysInFrontWhenTheActivationComesBackAfterTh
             messages.takesActivation = false;
             activation::giveBack(mw.get());
             ASSERT_EQ(messages.shown().size(), 1);
-            expectInFront(mw->childWindow(windowName));
+            EXPECT_TRUE(activation::inFront(mw->mdiArea(), mw->childWindow(windowName)));
             mw->ShowActiveChild();
             EXPECT_FALSE(mw->windowTitle().endsWith(QStringLiteral("-->扫描识别")));
             mw.reset();
@@ -320,7 +311,7 @@ TEST_F(MainWindowTest, SettingsWindowStaysInFrontWhenTheActivationComesBackAfter
         click("Sbtn_sysconf");
         messages.takesActivation = false;
         activation::giveBack(mw.get());
-        expectInFront(mw->childWindow(QStringLiteral("frm_sysconf")));
+        EXPECT_TRUE(activation::inFront(mw->mdiArea(), mw->childWindow(QStringLiteral("frm_sysconf"))));
         mw->ShowActiveChild();
         EXPECT_EQ(mw->windowTitle(), QStringLiteral("泓岱增值税专用发票抵扣联信息企业采集方式系统   -->系统设置"));
         // The operator goes back to the review window before pressing again.

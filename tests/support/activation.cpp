@@ -1,6 +1,8 @@
 #include "activation.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QWidget>
 
 namespace activation {
@@ -23,6 +25,28 @@ void giveBack(QWidget* window) {
 void takenAndGivenBack(QWidget* window) {
     { const TakenByABox box; }
     giveBack(window);
+}
+
+::testing::AssertionResult inFront(const QMdiArea* area, const QWidget* window) {
+    auto name = [](const QWidget* w) { return w ? w->objectName().toStdString() : std::string("nothing"); };
+    if (!window) return ::testing::AssertionFailure() << "no window";
+    const QMdiSubWindow* active = area->activeSubWindow();
+    if (!active || active->widget() != window)
+        return ::testing::AssertionFailure()
+               << "the active child is " << name(active ? active->widget() : nullptr) << ", not " << name(window);
+    const auto stack = area->subWindowList(QMdiArea::StackingOrder);
+    if (stack.last() != active)
+        return ::testing::AssertionFailure()
+               << name(window) << " is active but " << name(stack.last()->widget()) << " lies on top";
+    const QWidget* focus = QApplication::focusWidget();
+    if (!window->isAncestorOf(focus)) {
+        const QWidget* holder = focus;
+        while (holder && !qobject_cast<const QMdiSubWindow*>(holder)) holder = holder->parentWidget();
+        return ::testing::AssertionFailure()
+               << name(window) << " is in front but the focus is in "
+               << (holder ? name(static_cast<const QMdiSubWindow*>(holder)->widget()) : name(focus));
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace activation

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 #include "scriptedmessageservice.h"
 
+class QMdiArea;
 class QWidget;
 
 // On a desktop with a window manager a box the program shows takes the activation from the main
@@ -28,6 +31,10 @@ void giveBack(QWidget* window);
 
 // A box came and went: the window had the activation taken and given back.
 void takenAndGivenBack(QWidget* window);
+
+// Whether a child window is where the operator's eyes and keys go: the area's active child, on top
+// of the others, with the keyboard focus inside it.
+::testing::AssertionResult inFront(const QMdiArea* area, const QWidget* window);
 
 }  // namespace activation
 
