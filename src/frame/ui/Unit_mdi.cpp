@@ -120,6 +120,9 @@ Tfrm_mdi::Tfrm_mdi(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     MainTitle = applicationTitle();
     setWindowTitle(MainTitle);
     m_mdiArea = ui->MdiArea;
+    // A window that closes hands the front to the one the operator came from (the query window for
+    // its correction and export windows), not to the next one in the order they were opened.
+    m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     // The month statistics lie on the client area, under the function windows.
     ui->statistics->setParent(m_mdiArea->viewport());
     ui->statistics->show();
