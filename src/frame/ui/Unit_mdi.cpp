@@ -453,13 +453,13 @@ void Tfrm_mdi::buttonClick(const QString& name) {
     if (name == QLatin1String("SpeedButton1")) {
         const QString help = DataModule1->AppPath + QStringLiteral("help.chm");
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
-            msg::error(QStringLiteral("帮助"), QStringLiteral("帮助文件无法打开 ") + QDir::toNativeSeparators(help));
+            msg::error(QStringLiteral("帮助"), QStringLiteral("帮助文件无法打开：\r") + QDir::toNativeSeparators(help));
         return;
     }
     if (name == QLatin1String("btnWebSize")) {
         if (!QDesktopServices::openUrl(QUrl(serviceWebSite)))
             msg::error(QStringLiteral("网站服务"),
-                       QStringLiteral("网站服务页面无法打开，请在浏览器中访问 ") + serviceWebSite);
+                       QStringLiteral("网站服务页面无法打开，请在浏览器中访问：\r") + serviceWebSite);
         return;
     }
     if (name == QLatin1String("SpeedButton3")) {
