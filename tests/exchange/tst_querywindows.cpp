@@ -32,6 +32,7 @@
 #include "Unit_mdi.h"
 #include "Unit_out.h"
 #include "Unit_query.h"
+#include "activation.h"
 #include "clock.h"
 #include "datamodule.h"
 #include "datamodulecouplings.h"
@@ -144,7 +145,7 @@ protected:
     }
 
     TestProgramFolder folder;
-    ScriptedMessageService messages;
+    QuestionBoxMessages messages;
     std::unique_ptr<TDataModule1> dm;
     std::unique_ptr<Tfrm_mdi> mw;
 };
@@ -459,21 +460,6 @@ TEST_F(QueryWindowsTest, CorrectionAndExportWindowsStayInFrontWhenTheActivationC
         control(query, "msk_fphm")->setFocus();
         ASSERT_EQ(mw->activeChild(), query);
     };
-    auto activationTakenAndGivenBack = [&] {
-        QWidget box;
-        box.show();
-        QApplication::setActiveWindow(&box);
-        QCoreApplication::processEvents();
-        box.hide();
-        QApplication::setActiveWindow(mw.get());
-        QCoreApplication::processEvents();
-    };
-    auto expectInFront = [&](QWidget* window) {
-        ASSERT_NE(window, nullptr);
-        EXPECT_EQ(mw->activeChild(), window);
-        EXPECT_EQ(mw->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), window->parentWidget());
-        EXPECT_TRUE(window->isAncestorOf(QApplication::focusWidget()));
-    };
     auto pressExport = [&] {
         QTimer::singleShot(0, [] {
             ASSERT_NE(QApplication::activeModalWidget(), nullptr) << "no month dialog";
@@ -485,8 +471,8 @@ TEST_F(QueryWindowsTest, CorrectionAndExportWindowsStayInFrontWhenTheActivationC
         SCOPED_TRACE(alreadyOpen ? "already open" : "new");
         backToTheQuery();
         press(query, "RzBitBtn_edit");
-        activationTakenAndGivenBack();
-        expectInFront(frm_edit);
+        activation::takenAndGivenBack(mw.get());
+        EXPECT_TRUE(activation::inFront(mw->mdiArea(), frm_edit));
 
         backToTheQuery();
         if (alreadyOpen) {
@@ -494,10 +480,46 @@ TEST_F(QueryWindowsTest, CorrectionAndExportWindowsStayInFrontWhenTheActivationC
         } else {
             pressExport();
         }
-        activationTakenAndGivenBack();
-        expectInFront(frm_out);
+        activation::takenAndGivenBack(mw.get());
+        EXPECT_TRUE(activation::inFront(mw->mdiArea(), frm_out));
     }
     EXPECT_EQ(frm_query.data(), query);
+}
+
+// 数据修改 and 数据导出 closed: the query window they were opened from comes back, not the review
+// window opened before it, in front with the focus, also once the window manager has given the
+// activation back after the close question or any other box.
+TEST_F(QueryWindowsTest, ClosingTheCorrectionOrExportBringsBackTheQueryWindow) {
+    auto* review = new QWidget;
+    review->setObjectName(QStringLiteral("frm_scan0001"));
+    new QLineEdit(review);
+    mw->addChild(review);
+    messages.answer(MsgAnswer::Ok);  // 扫描结果未入库，是否退出
+    Tfrm_query* query = openQuery();
+    control(query, "msk_fphm")->setFocus();
+
+    press(query, "RzBitBtn_edit");
+    ASSERT_TRUE(frm_edit);
+    messages.answer(MsgAnswer::Ok);  // 是否退出数据修改
+    messages.takesActivation = true;
+    press(frm_edit, "RzBitBtn_close");
+    messages.takesActivation = false;
+    activation::giveBack(mw.get());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frm_edit);
+    EXPECT_TRUE(activation::inFront(mw->mdiArea(), query)) << "数据修改 closed";
+
+    QTimer::singleShot(0, [] {
+        ASSERT_NE(QApplication::activeModalWidget(), nullptr) << "no month dialog";
+        QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("RzBitBtn1"))->click();
+    });
+    press(query, "RzBitBtn_out");
+    ASSERT_TRUE(frm_out);
+    press(frm_out, "SpeedButton3");
+    activation::takenAndGivenBack(mw.get());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frm_out);
+    EXPECT_TRUE(activation::inFront(mw->mdiArea(), query)) << "数据导出 closed";
 }
 
 class CorrectionWindowTest : public QueryWindowsTest {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -15,9 +16,11 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "Unit_mdi.h"
+#include "activation.h"
 #include "childwindows.h"
 #include "clock.h"
 #include "datamodule.h"
@@ -53,25 +56,14 @@ protected:
 
 FakeChild* lastCreated = nullptr;
 
-// Answers as the scripted service does; with takesActivation set, each question box also takes the
-// activation from the main window while it is open, as on a desktop with a window manager. The
-// manager gives the activation back only once the box has gone, after the handler that asked has
-// returned: the test does that part.
-class QuestionBoxMessages : public ScriptedMessageService {
+// Stands for the desktop's program for a kind of address (a help viewer, a browser): what it was
+// asked to open.
+class UrlOpener : public QObject {
+    Q_OBJECT
 public:
-    bool takesActivation = false;
-
-    MsgAnswer message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
-                      MsgAnswer defaultAnswer) override {
-        if (!takesActivation) return ScriptedMessageService::message(caption, text, icon, buttons, defaultAnswer);
-        QWidget box;
-        box.show();
-        QApplication::setActiveWindow(&box);
-        QCoreApplication::processEvents();
-        const MsgAnswer answer = ScriptedMessageService::message(caption, text, icon, buttons, defaultAnswer);
-        box.hide();
-        return answer;
-    }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
 };
 
 void registerFakeWindows() {
@@ -153,20 +145,6 @@ protected:
         field->setFocus();
         QCoreApplication::processEvents();
         return review;
-    }
-    // The window manager gives the activation back to the main window.
-    void activateMainWindow() {
-        QApplication::setActiveWindow(mw.get());
-        QCoreApplication::processEvents();
-    }
-    // Where the operator's eyes and keys go: the active child, the one in front, the focus.
-    void expectInFront(QWidget* window) {
-        ASSERT_NE(window, nullptr);
-        QMdiSubWindow* active = mw->mdiArea()->activeSubWindow();
-        ASSERT_NE(active, nullptr);
-        EXPECT_EQ(active->widget()->objectName(), window->objectName());
-        EXPECT_EQ(mw->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), active);
-        EXPECT_TRUE(window->isAncestorOf(QApplication::focusWidget()));
     }
 
     TestProgramFolder folder;
@@ -311,9 +289,9 @@ TEST_F(MainWindowTest, OpenedWindowStaysInFrontWhenTheActivationComesBackAfterTh
             messages.takesActivation = true;
             mw->buttonClick(QLatin1String(button));
             messages.takesActivation = false;
-            activateMainWindow();
+            activation::giveBack(mw.get());
             ASSERT_EQ(messages.shown().size(), 1);
-            expectInFront(mw->childWindow(windowName));
+            EXPECT_TRUE(activation::inFront(mw->mdiArea(), mw->childWindow(windowName)));
             mw->ShowActiveChild();
             EXPECT_FALSE(mw->windowTitle().endsWith(QStringLiteral("-->扫描识别")));
             mw.reset();
@@ -332,14 +310,50 @@ TEST_F(MainWindowTest, SettingsWindowStaysInFrontWhenTheActivationComesBackAfter
         messages.takesActivation = true;
         click("Sbtn_sysconf");
         messages.takesActivation = false;
-        activateMainWindow();
-        expectInFront(mw->childWindow(QStringLiteral("frm_sysconf")));
+        activation::giveBack(mw.get());
+        EXPECT_TRUE(activation::inFront(mw->mdiArea(), mw->childWindow(QStringLiteral("frm_sysconf"))));
         mw->ShowActiveChild();
         EXPECT_EQ(mw->windowTitle(), QStringLiteral("泓岱增值税专用发票抵扣联信息企业采集方式系统   -->系统设置"));
         // The operator goes back to the review window before pressing again.
         auto* review = qobject_cast<QMdiSubWindow*>(mw->childWindow(QStringLiteral("frm_scan0001"))->parentWidget());
         mw->mdiArea()->setActiveSubWindow(review);
         review->widget()->findChild<QLineEdit*>()->setFocus();
+    }
+}
+
+// 帮助 and 网站服务 hand their address to the desktop. Where nothing opens it (no program for the
+// help file, no browser; the offscreen platform opens nothing) the operator is told which file or
+// address could not be opened; where something does, it gets the address and nothing is said.
+TEST_F(MainWindowTest, HelpAndWebSiteSayWhatCouldNotBeOpened) {
+    start();
+    const QString help = dm->AppPath + QStringLiteral("help.chm");
+    const QString site = QStringLiteral("https://www.hongdai-tax.cn/service");
+    const struct {
+        const char* button;
+        QUrl url;
+        const char* caption;
+        QString named;
+    } cases[] = {
+        {"SpeedButton1", QUrl::fromLocalFile(help), "帮助", help},
+        {"btnWebSize", QUrl(site), "网站服务", site},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        messages.clear();
+        click(c.button);
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.last().caption, QString::fromUtf8(c.caption));
+        EXPECT_TRUE(messages.last().text.contains(c.named)) << messages.last().text.toStdString();
+        EXPECT_EQ(messages.last().icon, MsgIcon::Error);
+        EXPECT_EQ(messages.last().buttons, MsgButtons::Ok);
+
+        UrlOpener opener;
+        QDesktopServices::setUrlHandler(c.url.scheme(), &opener, "open");
+        messages.clear();
+        click(c.button);
+        QDesktopServices::unsetUrlHandler(c.url.scheme());
+        EXPECT_TRUE(messages.shown().isEmpty());
+        EXPECT_EQ(opener.opened, QList<QUrl>{c.url});
     }
 }
 
@@ -566,3 +580,5 @@ TEST(ReviewWindowScaling, PlacedControlsAndFontsScaleLaidOutOnesFollowTheirLayou
 }
 
 }  // namespace
+
+#include "tst_mdi.moc"

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <cstring>
 
+#include "Unit_rizi.h"
+#include "activation.h"
 #include "childwindows.h"
 #include "inifile.h"
 #include "silentabort.h"
@@ -721,6 +723,53 @@ TEST_F(SettingsWindowTest, LogButtonOpensTheLogViewerOnce) {
         viewers += sub->widget()->objectName() == QLatin1String("frm_rizi");
     EXPECT_EQ(viewers, 1);
     EXPECT_TRUE(frm_sysconf);
+}
+
+// The log window opened from the settings window, with a review window opened before both, as
+// after a scan run.
+class LogWindowTest : public SettingsWindowTest {
+protected:
+    void SetUp() override {
+        SettingsWindowTest::SetUp();
+        registerChildWindow({QStringLiteral("frm_rizi"), [] { return new Tfrm_rizi; }});
+        review = new QWidget;
+        review->setObjectName(QStringLiteral("frm_scan0001"));
+        new QLineEdit(review);
+        mw->addChild(review);
+        openSettings();
+        control<QPushButton>("RzBitBtn_rizi")->click();
+        log = mw->childWindow(QStringLiteral("frm_rizi"));
+        ASSERT_NE(log, nullptr);
+    }
+    // The operator goes back to the settings window, into one of its fields.
+    void backToTheSettings() {
+        mw->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(frm_sysconf->parentWidget()));
+        control<QLineEdit>("edit_qymc")->setFocus();
+        ASSERT_EQ(mw->activeChild(), frm_sysconf.data());
+    }
+
+    QWidget* review = nullptr;
+    QWidget* log = nullptr;
+};
+
+// 日志 pressed again while the log window is open behind: the log window comes to the front with the
+// focus, and stays there once the window manager gives the activation back after a box.
+TEST_F(LogWindowTest, LogButtonBringsTheOpenLogWindowToTheFront) {
+    mw->bringToFront(review);
+    backToTheSettings();
+    control<QPushButton>("RzBitBtn_rizi")->click();
+    activation::takenAndGivenBack(mw.get());
+    EXPECT_TRUE(activation::inFront(mw->mdiArea(), log));
+    EXPECT_EQ(mw->mdiArea()->subWindowList().size(), 3);
+}
+
+// The log window closed: the settings window it was opened from comes back, not the review window.
+TEST_F(LogWindowTest, ClosingTheLogWindowBringsBackTheSettings) {
+    log->findChild<QPushButton*>(QStringLiteral("RzBitBtn_close"))->click();
+    activation::takenAndGivenBack(mw.get());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(mw->childWindow(QStringLiteral("frm_rizi")), nullptr);
+    EXPECT_TRUE(activation::inFront(mw->mdiArea(), frm_sysconf));
 }
 
 TEST_F(SettingsWindowTest, UpgradeStartsTheUpdaterOrSaysItIsMissing) {

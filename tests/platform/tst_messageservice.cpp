@@ -245,28 +245,41 @@ TEST(QtMessages, ShowsChineseButtonsAndMapsTheClickedOne) {
 
 // A window manager cuts a caption that its title bar cannot hold ("数… 新", "导…EL"). A box is at least
 // as wide as its caption in a bold title font beside the room that Openbox's default theme takes for
-// the window's icon and three buttons: about 110 pixels, measured on its title bars.
+// the window's icon and three buttons: about 110 pixels, measured on its title bars. A box without a
+// caption (册页维护's 调换 question) gets the program's name, the long program title, in its title bar.
 TEST(QtMessages, ABoxIsWideEnoughForItsWholeCaption) {
+    // Named as the program names itself at start.
+    const QString testName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(applicationTitle());
     QtMessageService service;
     const struct {
         const char* caption;
         const char* text;
         MsgIcon icon;
     } cases[] = {
-        {"新建机构", "新增机构成功", MsgIcon::Information}, {"新建机构", "企业名称为空", MsgIcon::Error},
-        {"数据更新", "数据成功更新", MsgIcon::Information}, {"导出为EXCEL", "文件成功导出", MsgIcon::Information},
-        {"扫描识别", "共扫描12张", MsgIcon::None},          {"提示", "是", MsgIcon::None},
+        {"新建机构", "新增机构成功", MsgIcon::Information},
+        {"新建机构", "企业名称为空", MsgIcon::Error},
+        {"数据更新", "数据成功更新", MsgIcon::Information},
+        {"导出为EXCEL", "文件成功导出", MsgIcon::Information},
+        {"扫描识别", "共扫描12张", MsgIcon::None},
+        {"提示", "是", MsgIcon::None},
+        {"", "是否把  2026120001\r发票号码为  00000001    \r\r调换到  2026120002\r发票号码为  00000002    ",
+         MsgIcon::Question},
     };
     QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
     titleFont.setBold(true);
     for (const auto& c : cases) {
         const QString caption = QString::fromUtf8(c.caption);
+        // What the window manager is handed for the title bar (seen with xprop under Openbox).
+        const QString titleBar = caption.isEmpty() ? applicationTitle() : caption;
         DialogPress press;
         press.arm(QStringLiteral("确定"));
         service.message(caption, QString::fromUtf8(c.text), c.icon, MsgButtons::Ok, MsgAnswer::Ok);
         EXPECT_EQ(press.title, caption);
-        EXPECT_GE(press.width, QFontMetrics(titleFont).horizontalAdvance(caption) + 110) << c.caption << " " << c.text;
+        EXPECT_GE(press.width, QFontMetrics(titleFont).horizontalAdvance(titleBar) + 110)
+            << titleBar.toStdString() << " " << c.text;
     }
+    QCoreApplication::setApplicationName(testName);
 }
 
 TEST(QtMessages, InputBoxReturnsTheTextOrNothingWhenCancelled) {

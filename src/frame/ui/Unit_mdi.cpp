@@ -120,6 +120,9 @@ Tfrm_mdi::Tfrm_mdi(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     MainTitle = applicationTitle();
     setWindowTitle(MainTitle);
     m_mdiArea = ui->MdiArea;
+    // A window that closes hands the front to the one the operator came from (the query window for
+    // its correction and export windows), not to the next one in the order they were opened.
+    m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     // The month statistics lie on the client area, under the function windows.
     ui->statistics->setParent(m_mdiArea->viewport());
     ui->statistics->show();
@@ -445,12 +448,18 @@ void Tfrm_mdi::buttonClick(const QString& name) {
         if (m_scanAction) m_scanAction();
         return;
     }
+    // Without a program for the help file, or without a browser, the desktop opens nothing and says
+    // nothing: the operator is told what could not be opened, so it can be opened by other means.
     if (name == QLatin1String("SpeedButton1")) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(DataModule1->AppPath + QStringLiteral("help.chm")));
+        const QString help = DataModule1->AppPath + QStringLiteral("help.chm");
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
+            msg::error(QStringLiteral("帮助"), QStringLiteral("帮助文件无法打开：\r") + QDir::toNativeSeparators(help));
         return;
     }
     if (name == QLatin1String("btnWebSize")) {
-        QDesktopServices::openUrl(QUrl(serviceWebSite));
+        if (!QDesktopServices::openUrl(QUrl(serviceWebSite)))
+            msg::error(QStringLiteral("网站服务"),
+                       QStringLiteral("网站服务页面无法打开，请在浏览器中访问：\r") + serviceWebSite);
         return;
     }
     if (name == QLatin1String("SpeedButton3")) {

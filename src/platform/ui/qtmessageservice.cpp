@@ -80,8 +80,11 @@ void showScrollable(QMessageBox& box, const QString& text) {
 // The title bar's font is the window manager's, not ours: the caption is measured in bold at the
 // program's title font, which title bars seldom exceed, and 120 pixels are added for the icon, three
 // buttons and the paddings between them (Openbox's default theme needs about 110 beside the caption).
-void fitCaption(QMessageBox& box, const QString& caption) {
+// A box without a caption is not shown without a title: Qt hands the window manager the program's
+// display name instead, the long program title, and that is what has to fit.
+void fitCaption(QMessageBox& box, const QString& boxCaption) {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const QString caption = boxCaption.isEmpty() ? QGuiApplication::applicationDisplayName() : boxCaption;
     if (!grid || caption.isEmpty()) return;
     constexpr int titleBarDecoration = 120;
     QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
