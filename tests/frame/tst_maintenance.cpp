@@ -11,6 +11,7 @@
 #include "scratchfiles.h"
 #include "scriptedmessageservice.h"
 #include "sqlitefixture.h"
+#include "syncfaults.h"
 #include "testprogramfolder.h"
 
 namespace {
@@ -97,6 +98,43 @@ TEST_F(Compaction, FileWithLittleFreeSpaceIsLeftInPlace) {
     CompactDataFile(file);
     EXPECT_EQ(inode(), before);
     EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT count(*) FROM t")).toInt(), 1980);
+}
+
+// Compaction only saves space. When its copy cannot be synced before it replaces the data file, the
+// data file stays exactly as it was and the copy goes; when the folder cannot be synced after, the
+// copy, holding the same rows, has replaced it and stays. Either way without a word.
+TEST_F(Compaction, ACopyThatCannotBeSyncedLeavesNoCopyAndTheRows) {
+    const struct {
+        const char* what;
+        QString failing;
+        bool replaced;
+    } cases[] = {
+        {"its copy", QStringLiteral(R"(.*/\{[-0-9a-f]{36}\}\.dat)"), false},
+        {"its folder", syncfaults::folderPattern(dir.path()), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.filePath(QStringLiteral("9144.dat"));
+        QFile::remove(file);
+        ASSERT_TRUE(makeSqliteFile(
+            file, {QStringLiteral("CREATE TABLE t (a TEXT)"),
+                   QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                  "INSERT INTO t SELECT printf('%0500d', i) FROM n"),
+                   QStringLiteral("DELETE FROM t WHERE rowid > 10")}));
+        const QByteArray before = readAll(file);
+        syncfaults::FailingSync sync(c.failing);
+
+        CompactDataFile(file);
+
+        EXPECT_GT(sync.failed(), 0);
+        if (c.replaced)
+            EXPECT_LT(QFileInfo(file).size(), before.size());
+        else
+            EXPECT_EQ(readAll(file), before);
+        EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT count(*) FROM t")).toInt(), 10);
+        EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("9144.dat")});
+        EXPECT_TRUE(messages.shown().isEmpty());
+    }
 }
 
 // Runs killed half-way leave their copies in data/ and the program folder; the next start removes
