@@ -27,12 +27,24 @@ bool sync(const QByteArray& path, int flags) {
 
 }  // namespace
 
-QString nameFor(const QString& target) {
-    return target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
+QString randomTag() {
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+QString tagPattern() {
+    return QStringLiteral("[0-9a-f]{32}");
+}
+
+QString newSuffix() {
+    return QStringLiteral(".part-") + randomTag();
 }
 
 QString suffixPattern() {
-    return QStringLiteral(R"(\.part-[0-9a-f]{32})");
+    return QStringLiteral(R"(\.part-)") + tagPattern();
+}
+
+QString nameFor(const QString& target) {
+    return target + newSuffix();
 }
 
 bool putInPlace(const QString& part, const QString& target, bool* named) {

@@ -126,14 +126,19 @@ TEST_F(BackupTest, AFailedBackupRecordsNothing) {
 }
 
 // A backup killed half-way leaves its part beside the target; the next backup into that folder
-// removes such parts, and only those.
+// removes such parts, and only those, with an export's unfinished package there, also under the name
+// libzip writes it under.
 TEST_F(BackupTest, PartsOfKilledBackupsGoWhenTheNextBackupStartsInTheirFolder) {
     const QString backups = folder.file(QStringLiteral("backups/"));
     ASSERT_TRUE(QDir().mkpath(backups));
     const QString hex = QStringLiteral("0123456789abcdef0123456789abcdef");
-    const QStringList parts{QStringLiteral("first.mbk.part-") + hex, QStringLiteral("other.mbk.part-") + hex};
+    const QString package = QStringLiteral("RZ0010011010112345678920261212103000.zip");
+    const QStringList parts{QStringLiteral("first.mbk.part-") + hex, QStringLiteral("other.mbk.part-") + hex,
+                            package + QStringLiteral(".part-") + hex,
+                            package + QStringLiteral(".part-") + hex + QStringLiteral(".k3x9q0")};
     const QStringList kept{QStringLiteral("first.mbk.part-") + hex.left(31), QStringLiteral("notes.txt"),
-                           QStringLiteral("first.mbk.partial")};
+                           QStringLiteral("first.mbk.partial"),
+                           QStringLiteral("first.mbk.part-") + hex + QStringLiteral(".k3x9q0")};
     for (const QString& name : parts + kept) {
         QFile f(backups + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

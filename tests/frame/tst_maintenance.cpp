@@ -8,6 +8,7 @@
 
 #include "connection.h"
 #include "dbmaintenance.h"
+#include "partfile.h"
 #include "scratchfiles.h"
 #include "scriptedmessageservice.h"
 #include "sqlitefixture.h"
@@ -178,6 +179,35 @@ TEST_F(Compaction, LeftoversOfKilledRunsGoAtStartAndNothingElse) {
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral(".part-") + hex + QStringLiteral(".mbk"))));
     EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("part-") + hex + QStringLiteral(".mbk"))));
     EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// The scratch names the program makes are the ones its clean-ups know: the start's in the program
+// folder and its data folder, and the one before a backup in the backup's folder.
+TEST_F(Compaction, ScratchNamesMadeAreTheOnesTheCleanUpsTake) {
+    TestProgramFolder folder;
+    const QString data = folder.file(QStringLiteral("data"));
+    const QString exported = QStringLiteral("RZ0010011010112345678920261212103000");
+    const struct {
+        const char* what;
+        QString path;
+    } made[] = {
+        {"automatic copy", scratchfiles::automaticCopyPart(folder.path())},
+        {"restore copy", scratchfiles::restoreCopy(data)},
+        {"compaction copy", scratchfiles::compactionCopy(data)},
+        {"package", partfile::nameFor(folder.file(exported + QStringLiteral(".zip")))},
+        {"encrypted file", partfile::nameFor(folder.file(exported + QStringLiteral(".dat")))},
+        {"backup", scratchfiles::backupPart(dir.filePath(QStringLiteral("saved.mbk")))},
+        {"package beside a backup", partfile::nameFor(dir.filePath(exported + QStringLiteral(".zip")))},
+    };
+    for (const auto& m : made) {
+        QFile f(m.path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << m.what;
+    }
+
+    scratchfiles::removeLeftovers(folder.path());
+    scratchfiles::removeBackupParts(dir.path());
+
+    for (const auto& m : made) EXPECT_FALSE(QFile::exists(m.path)) << m.what << ": " << m.path.toStdString();
 }
 
 // An encrypted export killed while its encryptor ran leaves the plain package it handed over in the
