@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "backup.h"
 #include "clock.h"
 #include "connection.h"
 #include "datamodule.h"
@@ -127,6 +129,24 @@ void ConnectEnterprise(benchmark::State& state) {
     }
 }
 BENCHMARK(ConnectEnterprise)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A backup as the settings window makes it: the copy the operator chose and the automatic copy beside
+// the program, each written, synced and given its name.
+void WriteBackup(benchmark::State& state) {
+    Fixture& f = fixture(int(state.range(0)));
+    QTemporaryDir folder;
+    const QString target = QDir(folder.path()).filePath(QStringLiteral("saved.mbk"));
+    const QDateTime moment(QDate(2026, 12, 12), QTime(10, 30));
+    for (auto _ : state) {
+        const backup::BackupResult result = backup::writeBackup(f.conn, target, folder.path(), moment);
+        if (!result.ok || result.automaticCopy.isEmpty()) {
+            state.SkipWithError(result.error.toUtf8().constData());
+            break;
+        }
+    }
+    state.counters["backup_bytes"] = double(QFileInfo(target).size());
+}
+BENCHMARK(WriteBackup)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A program folder as the start finds it: the installed databases and one enterprise whose data file
 // is the fixture's.

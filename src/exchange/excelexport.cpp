@@ -10,7 +10,6 @@
 #include <array>
 #include <bit>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "gbk.h"
 #include "messageservice.h"
 #include "money.h"
+#include "partfile.h"
 #include "scratchfiles.h"
 
 namespace query {
@@ -258,14 +258,17 @@ QString writeInvoiceWorkbook(Connection& conn, const SqlCondition& list, const Q
             }
         }
     }
-    // rename() replaces an earlier file in one step; until then it stays as it was.
-    if (failure.isEmpty() && std::rename(QFile::encodeName(scratch).constData(),
-                                         QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    // The workbook replaces an earlier file in one step, once it is on disk; until then that stays as it
+    // was. One that took its name but may not outlast a power cut is reported and taken away.
+    bool named = false;
+    if (failure.isEmpty() && !partfile::putInPlace(scratch, target.absoluteFilePath(), &named)) {
         const int error = errno;
-        failure = target.exists() ? QStringLiteral("文件不能删除,请查看是否有其它程序正在操作此文件")
-                                  : writeFailedText(QString::fromLocal8Bit(std::strerror(error)));
+        const bool refusedByEarlier =
+            !named && target.exists() && (error == EACCES || error == EPERM || error == EBUSY);
+        failure = refusedByEarlier ? QStringLiteral("文件不能删除,请查看是否有其它程序正在操作此文件")
+                                   : writeFailedText(QString::fromLocal8Bit(std::strerror(error)));
     }
-    if (!failure.isEmpty()) QFile::remove(scratch);
+    if (!failure.isEmpty()) QFile::remove(named ? target.absoluteFilePath() : scratch);
     return failure;
 }
 

@@ -302,9 +302,12 @@ void EntryWriter::finish(const std::function<void()>& whileWriting, const std::f
         QFile::remove(part);
         throw;
     }
-    if (!partfile::putInPlace(part, m_zipPath)) {
+    // libzip never syncs what it wrote: putInPlace makes sure the package lasts before it counts as
+    // written. One that has its name but may not outlast a power cut is taken away like any other.
+    bool named = false;
+    if (!partfile::putInPlace(part, m_zipPath, &named)) {
         const QString text = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(part);
+        QFile::remove(named ? m_zipPath : part);
         throw PackError(text);
     }
 }

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <cerrno>
+#include <cstring>
 
 #include "clock.h"
 #include "connection.h"
@@ -94,8 +96,13 @@ BackupResult writeBackup(Connection& data, const QString& target, const QString&
         result.error = QStringLiteral("无法写入 %1：%2").arg(target, QString(e.text()).replace(part.path(), target));
         return result;
     }
-    if (!partfile::putInPlace(part.path(), finalName)) {
-        result.error = QStringLiteral("无法写入 %1").arg(finalName);
+    // A backup that may not outlast a power cut is not one: with its name but its folder not synced, it
+    // goes too, rather than stand there as if it were good.
+    bool named = false;
+    if (!partfile::putInPlace(part.path(), finalName, &named)) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        if (named) QFile::remove(finalName);
+        result.error = QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(finalName), why);
         return result;
     }
     part.release();
@@ -103,9 +110,12 @@ BackupResult writeBackup(Connection& data, const QString& target, const QString&
 
     const QString automatic = automaticCopyName(appPath, moment);
     ScratchFile automaticPart(scratchfiles::automaticCopyPart(appPath));
-    if (QFile::copy(finalName, automaticPart.path()) && partfile::putInPlace(automaticPart.path(), automatic)) {
+    named = false;
+    if (QFile::copy(finalName, automaticPart.path()) && partfile::putInPlace(automaticPart.path(), automatic, &named)) {
         automaticPart.release();
         result.automaticCopy = automatic;
+    } else if (named) {
+        QFile::remove(automatic);
     }
     return result;
 }
@@ -144,6 +154,9 @@ RestoreOutcome restore(TDataModule1& dm, const QString& backupFile) {
     dbmaintenance::upgradeDataFile(copy.path());
 
     dm.disconnectAll();
+    // Failing only on the folder's sync, the restored file is the data file already: it stays (the old
+    // one is gone with the rename), and the restore is reported as failed, as it may not outlast a
+    // power cut; the operator restores again.
     const bool replaced = partfile::putInPlace(copy.path(), liveAbsolute);
     if (replaced) copy.release();
     dm.connectEnterprise();

@@ -6,12 +6,12 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <cstdio>
 
 #include "codesearch.h"
 #include "connection.h"
 #include "messageservice.h"
 #include "monthstatistics.h"
+#include "partfile.h"
 #include "scratchfiles.h"
 
 namespace dbmaintenance {
@@ -326,9 +326,9 @@ void CompactDataFile(const QString& fileName) {
             conn.close();
         }
     }
-    // rename() replaces the original in one step, so a crash leaves either the old or the new file.
-    if (ok)
-        ok = std::rename(QFile::encodeName(target).constData(),
-                         QFile::encodeName(info.absoluteFilePath()).constData()) == 0;
+    // The copy replaces the original in one step, and only once it is on disk, so a crash or a power cut
+    // leaves either the old or the new file. Failing only on the folder's sync, the copy has already
+    // replaced it; it holds the same rows, so it stays.
+    if (ok) ok = partfile::putInPlace(target, info.absoluteFilePath());
     if (!ok) QFile::remove(target);
 }

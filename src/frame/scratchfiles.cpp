@@ -21,10 +21,6 @@ const QString journals = QStringLiteral("(-journal|-wal|-shm)?");
 // A QUuid as its text without braces gives it.
 const QString uuidText = QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
 
-QString hex32() {
-    return QUuid::createUuid().toString(QUuid::Id128);
-}
-
 bool matches(const QString& pattern, const QString& name) {
     return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(name).hasMatch();
 }
@@ -73,12 +69,13 @@ QString compactionCopy(const QString& folder) {
 }
 
 QString restoreCopy(const QString& folder) {
-    return QDir(folder).filePath(QStringLiteral(".restore-") + hex32() + QStringLiteral(".dat"));
+    return QDir(folder).filePath(QStringLiteral(".restore-") + partfile::randomTag() + QStringLiteral(".dat"));
 }
 
 QString deletionAside(const QString& file) {
     const QFileInfo info(file);
-    return info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".delete-") + hex32());
+    return info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".delete-") +
+                                       partfile::randomTag());
 }
 
 QString backupPart(const QString& target) {
@@ -86,7 +83,7 @@ QString backupPart(const QString& target) {
 }
 
 QString automaticCopyPart(const QString& programFolder) {
-    return pathutil::withSlash(programFolder) + QStringLiteral(".part-") + hex32() + QStringLiteral(".mbk");
+    return pathutil::withSlash(programFolder) + partfile::newSuffix() + QStringLiteral(".mbk");
 }
 
 QString workbookPart(const QString& folder) {
@@ -96,12 +93,13 @@ QString workbookPart(const QString& folder) {
 
 bool isDataFolderScratch(const QString& fileName) {
     return matches(QStringLiteral(R"(\{)") + uuidText + QStringLiteral(R"(\}\.dat)") + journals, fileName) ||
-           matches(QStringLiteral(R"(\.restore-[0-9a-f]{32}\.dat)") + journals, fileName);
+           matches(QStringLiteral(R"(\.restore-)") + partfile::tagPattern() + QStringLiteral(R"(\.dat)") + journals,
+                   fileName);
 }
 
 QString setAsideFrom(const QString& fileName) {
-    static const QRegularExpression aside(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"(\.([0-9A-Za-z]+\.dat)\.delete-[0-9a-f]{32})")));
+    static const QRegularExpression aside(QRegularExpression::anchoredPattern(
+        QStringLiteral(R"(\.([0-9A-Za-z]+\.dat)\.delete-)") + partfile::tagPattern()));
     const auto m = aside.match(fileName);
     return m.hasMatch() ? m.captured(1) : QString();
 }
@@ -127,7 +125,8 @@ bool isEncryptedPart(const QString& fileName) {
 
 void removeLeftovers(const QString& programFolder) {
     for (const QFileInfo& file : filesOf(programFolder)) {
-        if (matches(QStringLiteral(R"(\.part-[0-9a-f]{32}\.mbk)"), file.fileName())) QFile::remove(file.filePath());
+        if (matches(partfile::suffixPattern() + QStringLiteral(R"(\.mbk)"), file.fileName()))
+            QFile::remove(file.filePath());
     }
     removeHandedOnPackage(programFolder);
     removeExportParts(programFolder);
@@ -150,7 +149,9 @@ void removeLeftovers(const QString& programFolder) {
 
 void removeBackupParts(const QString& folder) {
     for (const QFileInfo& file : filesOf(folder)) {
-        if (matches(QStringLiteral(".+") + partfile::suffixPattern(), file.fileName())) QFile::remove(file.filePath());
+        if (matches(QStringLiteral(".+") + partfile::suffixPattern(), file.fileName()) ||
+            isPackagePart(file.fileName()))
+            QFile::remove(file.filePath());
     }
 }
 

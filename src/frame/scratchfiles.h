@@ -47,8 +47,9 @@ bool isEncryptedPart(const QString& fileName);
 // Failures are left for the next start.
 void removeLeftovers(const QString& programFolder);
 // Removes unfinished backups ("<name>.part-<32 hex>") from the folder a backup is about to go to.
-// An export's unfinished package or encrypted file there has that shape too and goes with them: it
-// is as much a killed run's leftover, and no export of ours is writing while a backup is made.
+// An export's unfinished package or encrypted file there goes with them, the package under libzip's
+// name too (isPackagePart): it is as much a killed run's leftover, and no export of ours is writing
+// while a backup is made.
 void removeBackupParts(const QString& folder);
 // Removes unfinished Excel exports (".<uuid>.xlsx") from the folder an Excel export is about to go to.
 void removeWorkbookParts(const QString& folder);

@@ -1,22 +1,64 @@
 #include "partfile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
+#include <cerrno>
 #include <cstdio>
 
 namespace partfile {
 
-QString nameFor(const QString& target) {
-    return target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
+namespace {
+
+// Flushes what the file system holds of the file or folder at path to its medium. fsync on any
+// descriptor of a file flushes the file, whoever wrote it and however.
+bool sync(const QByteArray& path, int flags) {
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
+}  // namespace
+
+QString randomTag() {
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+QString tagPattern() {
+    return QStringLiteral("[0-9a-f]{32}");
+}
+
+QString newSuffix() {
+    return QStringLiteral(".part-") + randomTag();
 }
 
 QString suffixPattern() {
-    return QStringLiteral(R"(\.part-[0-9a-f]{32})");
+    return QStringLiteral(R"(\.part-)") + tagPattern();
 }
 
-bool putInPlace(const QString& part, const QString& target) {
+QString nameFor(const QString& target) {
+    return target + newSuffix();
+}
+
+bool putInPlace(const QString& part, const QString& target, bool* named) {
+    if (named) *named = false;
+    const QByteArray from = QFile::encodeName(part);
+    const QByteArray to = QFile::encodeName(target);
+    // Without it, the name may reach the disk before the bytes: after a power cut the name would hold
+    // an empty or partly written file, and the old one would be gone.
+    if (!sync(from, O_RDONLY)) return false;
     // rename(2) replaces the target in one step, where QFile::rename refuses an existing one.
-    return std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0;
+    if (std::rename(from.constData(), to.constData()) != 0) return false;
+    if (named) *named = true;
+    // The new name is an entry of the folder: until the folder is on disk, a power cut may take it.
+    return sync(QFile::encodeName(QFileInfo(target).absolutePath()), O_RDONLY | O_DIRECTORY);
 }
 
 }  // namespace partfile

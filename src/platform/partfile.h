@@ -8,13 +8,23 @@
 // half-way is told from anything else in the folder.
 namespace partfile {
 
+// 32 random lower-case hex digits: what keeps the scratch files of one run apart from another's.
+QString randomTag();
+// What randomTag gives, as a regular expression.
+QString tagPattern();
+// ".part-<32 hex>", with a tag of its own each time.
+QString newSuffix();
+// What newSuffix gives, as a regular expression.
+QString suffixPattern();
 // "<target>.part-<32 hex>".
 QString nameFor(const QString& target);
-// What nameFor appends to the target's name, as a regular expression.
-QString suffixPattern();
-// Gives the finished part the target's name, replacing a file of that name in one step: a reader sees
-// the old file or the new one, never half of one. False when it could not (the part is then still
-// there).
-bool putInPlace(const QString& part, const QString& target);
+// Gives the finished part the target's name and makes that last: the part's bytes reach the disk
+// before it takes the name, then the folder holding the name does, so a power cut right after leaves
+// the complete file under its name or the old one, never an empty or half-written one. The rename
+// replaces a file of that name in one step: a reader sees the old file or the new one, never half
+// of one. False when anything fails, errno telling why. Failing before the rename, the target is as it
+// was and the part still there; failing on the folder's sync, the file already has its name (named,
+// when given, tells which).
+bool putInPlace(const QString& part, const QString& target, bool* named = nullptr);
 
 }  // namespace partfile

@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QXmlStreamReader>
+#include <cerrno>
+#include <cstring>
 
 #include "excelexport.h"
 #include "invoicefile.h"
 #include "packagereader.h"
 #include "querylist.h"
+#include "syncfaults.h"
 
 using namespace query;
 
@@ -302,6 +305,40 @@ TEST_F(ExcelExportTest, WorkbooksLeftByKilledExportsGoAtTheNextExportIntoTheFold
     found.sort();
     EXPECT_EQ(found, expected);
     EXPECT_TRUE(QFile::exists(QDir(elsewhere).filePath(left.first())));
+}
+
+// A workbook is exported only once it lasts: when it cannot be synced before it takes its name, the
+// earlier file of that name stays; when its folder cannot be synced after, the workbook is taken away.
+// Either way the export fails with the cause and leaves no scratch file.
+TEST_F(ExcelExportTest, AWorkbookThatCannotBeSyncedIsNotExported) {
+    const QString out = QFileInfo(target).absolutePath();
+    const struct {
+        const char* what;
+        QString failing;
+        QStringList left;
+    } cases[] = {
+        {"its file", QStringLiteral(R"(.*/\.[-0-9a-f]{36}\.xlsx)"), {QFileInfo(target).fileName()}},
+        {"its folder", syncfaults::folderPattern(out), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+        earlier.close();
+        syncfaults::FailingSync sync(c.failing);
+
+        const QString failure = writeInvoiceWorkbook(conn, list.listCondition(), list.orderBy(), target);
+
+        EXPECT_GT(sync.failed(), 0);
+        EXPECT_EQ(failure, QStringLiteral("Excel文件写入失败：") + QString::fromLocal8Bit(std::strerror(EIO)));
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), c.left);
+        if (!c.left.isEmpty()) {
+            EXPECT_TRUE(earlier.open(QIODevice::ReadOnly));
+            EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
+            earlier.close();
+        }
+    }
 }
 
 TEST_F(ExcelExportTest, AFolderOrAnUnwritableFolderIsRefusedClearly) {

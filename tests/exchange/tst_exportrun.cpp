@@ -16,6 +16,8 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 
 #include "clock.h"
 #include "datamodule.h"
@@ -30,6 +32,7 @@
 #include "scratchfiles.h"
 #include "scriptedmessageservice.h"
 #include "signedin.h"
+#include "syncfaults.h"
 #include "testcertificates.h"
 #include "testprogramfolder.h"
 
@@ -725,4 +728,134 @@ TEST(ExportRun, UnfinishedPackageGoesAtTheNextExportIntoItsFolder) {
     EXPECT_EQ(found, expected);
     EXPECT_TRUE(QFile::exists(elsewhere.filePath(left.first())));
     EXPECT_EQ(t.marks(), QStringLiteral("A1:2:1 A1:0:1 A1:0:1 A1:3:0"));
+}
+
+namespace {
+
+QStringList everythingIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString causeOf(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// While it lives, the encryptor runs with the fault library preloaded and the fault chosen.
+class EncryptorFault {
+public:
+    explicit EncryptorFault(const char* fault) {
+        qputenv("LD_PRELOAD", ENTEST_FAULTS);
+        qputenv("ENTEST_FAULT", fault);
+        // The sanitized build's encryptor refuses to start with a library loaded ahead of its runtime.
+        qputenv("ASAN_OPTIONS", m_asanOptions.isEmpty() ? QByteArray("verify_asan_link_order=0")
+                                                        : m_asanOptions + ":verify_asan_link_order=0");
+    }
+    ~EncryptorFault() {
+        qunsetenv("LD_PRELOAD");
+        qunsetenv("ENTEST_FAULT");
+        if (m_hadAsanOptions)
+            qputenv("ASAN_OPTIONS", m_asanOptions);
+        else
+            qunsetenv("ASAN_OPTIONS");
+    }
+    EncryptorFault(const EncryptorFault&) = delete;
+    EncryptorFault& operator=(const EncryptorFault&) = delete;
+
+private:
+    const bool m_hadAsanOptions = qEnvironmentVariableIsSet("ASAN_OPTIONS");
+    const QByteArray m_asanOptions = qgetenv("ASAN_OPTIONS");
+};
+
+}  // namespace
+
+// A package counts as written only once it lasts: when it cannot be synced before it takes its name,
+// or its folder after, the export fails with the cause, marks nothing and leaves no package, plain or
+// handed to the encryptor, and no scratch file.
+TEST(ExportRun, APackageThatCannotBeSyncedIsNotWritten) {
+    const struct {
+        const char* what;
+        bool encrypted;
+        bool folder;  // else the package itself
+    } cases[] = {
+        {"plain, the package", false, false},
+        {"plain, its folder", false, true},
+        {"handed to the encryptor, the package", true, false},
+        {"handed to the encryptor, its folder", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Enterprise t;
+        ASSERT_TRUE(t.ready);
+        if (c.encrypted) t.useKey(signedin::taxId);
+        const QString packageFolder = c.encrypted ? t.folder.path() : t.out.path();
+        syncfaults::FailingSync sync(c.folder ? syncfaults::folderPattern(packageFolder)
+                                              : QStringLiteral(R"(.*/RZ[^/]*\.zip\.part-[0-9a-f]{32})"));
+        t.messages.answerPath(t.out.path());
+
+        EXPECT_EQ(t.exportPending(), exportrun::Failed);
+
+        EXPECT_GT(sync.failed(), 0);
+        EXPECT_TRUE(t.state.failure.contains(causeOf(EIO))) << t.state.failure.toStdString();
+        EXPECT_EQ(t.messages.last().text, QStringLiteral("数据导出失败"));
+        EXPECT_EQ(t.marks(), untouched);
+        EXPECT_EQ(everythingIn(t.out.path()), QStringList());
+        EXPECT_EQ(exportFilesIn(t.folder.path()), QStringList());
+        EXPECT_TRUE(t.lastLogRow().isEmpty());
+    }
+}
+
+// The encryptor's file lasts as well, or the encryptor fails (exit code 5), says why and leaves no
+// file: a disk that is full while it writes or syncs is told as such, and so is a folder that cannot
+// be synced once the file has its name.
+TEST(PackageEncryptor, AFileThatCannotBeWrittenOrSyncedFailsWithItsCause) {
+    const std::pair<const char*, int> faults[] = {{"write", ENOSPC}, {"fsync", ENOSPC}, {"folder", EIO}};
+    for (const auto& [fault, error] : faults) {
+        SCOPED_TRACE(fault);
+        Enterprise t;
+        ASSERT_TRUE(t.ready);
+        t.useKey(signedin::taxId);
+        const QString package = t.folder.file(QStringLiteral("package.zip"));
+        QFile file(package);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the package");
+        file.close();
+        const QString dat = t.out.filePath(QStringLiteral("out.dat"));
+        ASSERT_TRUE(packageencryptor::writeHandOff(t.folder.path(), {package, dat, t.dm->KeyPath, signedin::taxId}));
+
+        packageencryptor::Outcome outcome;
+        {
+            EncryptorFault failing(fault);
+            outcome = packageencryptor::run(t.folder.path(), dat);
+        }
+
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.reason.contains(QStringLiteral("(5)"))) << outcome.reason.toStdString();
+        EXPECT_TRUE(outcome.reason.contains(causeOf(error))) << outcome.reason.toStdString();
+        EXPECT_EQ(everythingIn(t.out.path()), QStringList());
+    }
+}
+
+// The encryptor writes its file under the program's own scratch name and no other: killed the moment
+// its complete file is to take its name, it leaves that file as "<dat>.part-<32 hex>", which the next
+// export into the folder takes away; that export's file is then all the folder holds.
+TEST(ExportRun, AnEncryptorKilledBeforeNamingItsFileLeavesOnlyTheProgramsScratchName) {
+    Enterprise t;
+    ASSERT_TRUE(t.ready);
+    const TestCertificate cert = t.useKey(signedin::taxId);
+    t.messages.answerPath(t.out.path());
+    {
+        EncryptorFault killed("name");
+        EXPECT_EQ(t.exportPending(), exportrun::Failed);
+    }
+    EXPECT_EQ(t.marks(), untouched);
+    const QStringList left = everythingIn(t.out.path());
+    ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(scratchfiles::isEncryptedPart(left.first())) << left.first().toStdString();
+    EXPECT_TRUE(decrypt(fileBytes(QDir(t.out.path()).filePath(left.first())), cert).startsWith("PK"))
+        << "the whole encrypted package";
+
+    Clock::advance(1);
+    t.messages.answerPath(t.out.path());
+    ASSERT_EQ(t.exportPending(), exportrun::Written) << t.state.failure.toStdString();
+    EXPECT_EQ(everythingIn(t.out.path()), QStringList{QFileInfo(t.state.ExportFilePath).fileName()});
 }

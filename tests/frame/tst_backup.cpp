@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <cerrno>
+#include <cstring>
 
 #include "backup.h"
 #include "monthstatistics.h"
 #include "silentabort.h"
 #include "sqlitefixture.h"
+#include "syncfaults.h"
 #include "sysconf_fixture.h"
 
 namespace {
@@ -123,14 +126,19 @@ TEST_F(BackupTest, AFailedBackupRecordsNothing) {
 }
 
 // A backup killed half-way leaves its part beside the target; the next backup into that folder
-// removes such parts, and only those.
+// removes such parts, and only those, with an export's unfinished package there, also under the name
+// libzip writes it under.
 TEST_F(BackupTest, PartsOfKilledBackupsGoWhenTheNextBackupStartsInTheirFolder) {
     const QString backups = folder.file(QStringLiteral("backups/"));
     ASSERT_TRUE(QDir().mkpath(backups));
     const QString hex = QStringLiteral("0123456789abcdef0123456789abcdef");
-    const QStringList parts{QStringLiteral("first.mbk.part-") + hex, QStringLiteral("other.mbk.part-") + hex};
+    const QString package = QStringLiteral("RZ0010011010112345678920261212103000.zip");
+    const QStringList parts{QStringLiteral("first.mbk.part-") + hex, QStringLiteral("other.mbk.part-") + hex,
+                            package + QStringLiteral(".part-") + hex,
+                            package + QStringLiteral(".part-") + hex + QStringLiteral(".k3x9q0")};
     const QStringList kept{QStringLiteral("first.mbk.part-") + hex.left(31), QStringLiteral("notes.txt"),
-                           QStringLiteral("first.mbk.partial")};
+                           QStringLiteral("first.mbk.partial"),
+                           QStringLiteral("first.mbk.part-") + hex + QStringLiteral(".k3x9q0")};
     for (const QString& name : parts + kept) {
         QFile f(backups + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -145,6 +153,131 @@ TEST_F(BackupTest, PartsOfKilledBackupsGoWhenTheNextBackupStartsInTheirFolder) {
     QStringList left = QDir(backups).entryList(QDir::Files | QDir::Hidden);
     left.sort();
     EXPECT_EQ(left, expected);
+}
+
+// A backup is one only once it lasts: when its file cannot be synced before it takes its name, or its
+// folder after, the backup fails with the cause and nothing is recorded; the file that had the name
+// stays as it was, or, once replaced, none is left that might not outlast a power cut. No scratch file
+// is left either.
+TEST_F(BackupTest, ABackupThatCannotBeSyncedFailsWithItsCause) {
+    const QString backups = folder.file(QStringLiteral("backups/"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    const QString target = backups + QStringLiteral("saved.mbk");
+    const struct {
+        const char* what;
+        QString failing;
+        QStringList left;
+    } cases[] = {
+        {"its file", QStringLiteral(R"(.*/saved\.mbk\.part-[0-9a-f]{32})"), {QStringLiteral("saved.mbk")}},
+        {"its folder", syncfaults::folderPattern(backups), {}},
+    };
+    openSettings();
+    const QVariant before = column("f_back_date");
+    const QStringList logged = logRows();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier backup");
+        earlier.close();
+        messages.clear();
+        messages.answer(MsgAnswer::Ok);
+        syncfaults::FailingSync sync(c.failing);
+
+        backupTo(target);
+
+        EXPECT_GT(sync.failed(), 0);
+        EXPECT_EQ(lastMessage().caption, QStringLiteral("数据备份"));
+        EXPECT_EQ(lastMessage().icon, MsgIcon::Error);
+        EXPECT_TRUE(lastMessage().text.contains(target)) << lastMessage().text.toStdString();
+        EXPECT_TRUE(lastMessage().text.contains(QString::fromLocal8Bit(std::strerror(EIO))))
+            << lastMessage().text.toStdString();
+        EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden), c.left);
+        if (!c.left.isEmpty()) {
+            EXPECT_TRUE(earlier.open(QIODevice::ReadOnly));
+            EXPECT_EQ(earlier.readAll(), QByteArray("earlier backup"));
+            earlier.close();
+        }
+        EXPECT_TRUE(automaticCopies().isEmpty());
+        EXPECT_EQ(column("f_back_date"), before);
+        EXPECT_EQ(logRows(), logged);
+    }
+}
+
+// The automatic copy beside the program lasts too, or is not made: the backup the operator asked for
+// still succeeds, the earlier copy stays and no scratch file is left beside the program.
+TEST_F(BackupTest, AnAutomaticCopyThatCannotBeSyncedIsNotMade) {
+    const QString backups = folder.file(QStringLiteral("backups/"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    openSettings();
+    backupTo(backups + QStringLiteral("first"));
+    ASSERT_EQ(automaticCopies(), QStringList{QStringLiteral(".1212103000.mbk")});
+    const QString earlier = folder.file(QStringLiteral(".1212103000.mbk"));
+    const QByteArray earlierBytes = [&] {
+        QFile f(earlier);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    const std::pair<const char*, QString> cases[] = {
+        {"file", QStringLiteral(R"(.*/\.part-[0-9a-f]{32}\.mbk)")},
+        {"folder", syncfaults::folderPattern(folder.path())},
+    };
+    for (const auto& [what, failing] : cases) {
+        SCOPED_TRACE(what);
+        Clock::advance(65);
+        const QString notMade = backup::automaticCopyName(folder.path(), Clock::now());
+        messages.clear();
+        syncfaults::FailingSync sync(failing);
+
+        backupTo(backups + QLatin1String(what));
+
+        EXPECT_GT(sync.failed(), 0);
+        EXPECT_EQ(lastMessage().text, QStringLiteral("数据备份成功"));
+        EXPECT_FALSE(QFile::exists(notMade));
+        EXPECT_NE(column("f_back_path").toString(), notMade);
+        EXPECT_EQ(automaticCopies(), QStringList{QStringLiteral(".1212103000.mbk")});
+        QFile f(earlier);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), earlierBytes);
+        EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+// A restore whose file cannot be synced before it takes the data file's name is reported as one that
+// could not replace the data file, which stays as it was. One whose folder cannot be synced after is
+// reported the same way: the restored file is the data file by then and stays, the old one gone with
+// the rename. Nothing is left beside the data file and nothing is logged.
+TEST_F(BackupTest, ARestoreThatCannotBeSyncedIsReportedAsFailed) {
+    addInvoice(QStringLiteral("1100000001"), QStringLiteral("00000001"), QStringLiteral("2026-12-01 00:00:00"));
+    const QString saved = folder.file(QStringLiteral("saved.mbk"));
+    ASSERT_TRUE(backup::writeBackup(data(), saved, dm->AppPath, Clock::now()).ok);
+    addInvoice(QStringLiteral("1100000001"), QStringLiteral("00000002"), QStringLiteral("2026-12-01 00:00:00"));
+    const struct {
+        const char* what;
+        QString failing;
+        int invoicesAfter;
+    } cases[] = {
+        {"its file", QStringLiteral(R"(.*/data/\.restore-[0-9a-f]{32}\.dat)"), 2},
+        {"its folder", syncfaults::folderPattern(folder.file(QStringLiteral("data"))), 1},
+    };
+    openSettings();
+    const QStringList logged = logRows();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        syncfaults::FailingSync sync(c.failing);
+
+        restoreFrom(saved);
+
+        EXPECT_GT(sync.failed(), 0);
+        EXPECT_EQ(lastMessage().caption, QStringLiteral("数据导入"));
+        EXPECT_EQ(lastMessage().text, QStringLiteral("数据导入出错,请检查是否另一个程序正在运行"));
+        EXPECT_EQ(count("SELECT count(*) FROM dktemp"), c.invoicesAfter);
+        EXPECT_TRUE(dm->dd_dktemp->isActive());
+        EXPECT_EQ(dataFolder(), (QStringList{taxId + QStringLiteral(".dat"), taxId + QStringLiteral("b.dat")}));
+        EXPECT_EQ(logRows(), logged);
+    }
 }
 
 TEST_F(BackupTest, RestoreBringsBackOperatorsInvoicesStagedResultsAndGoodsLines) {

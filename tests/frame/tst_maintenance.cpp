@@ -8,9 +8,11 @@
 
 #include "connection.h"
 #include "dbmaintenance.h"
+#include "partfile.h"
 #include "scratchfiles.h"
 #include "scriptedmessageservice.h"
 #include "sqlitefixture.h"
+#include "syncfaults.h"
 #include "testprogramfolder.h"
 
 namespace {
@@ -99,6 +101,43 @@ TEST_F(Compaction, FileWithLittleFreeSpaceIsLeftInPlace) {
     EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT count(*) FROM t")).toInt(), 1980);
 }
 
+// Compaction only saves space. When its copy cannot be synced before it replaces the data file, the
+// data file stays exactly as it was and the copy goes; when the folder cannot be synced after, the
+// copy, holding the same rows, has replaced it and stays. Either way without a word.
+TEST_F(Compaction, ACopyThatCannotBeSyncedLeavesNoCopyAndTheRows) {
+    const struct {
+        const char* what;
+        QString failing;
+        bool replaced;
+    } cases[] = {
+        {"its copy", QStringLiteral(R"(.*/\{[-0-9a-f]{36}\}\.dat)"), false},
+        {"its folder", syncfaults::folderPattern(dir.path()), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.filePath(QStringLiteral("9144.dat"));
+        QFile::remove(file);
+        ASSERT_TRUE(makeSqliteFile(
+            file, {QStringLiteral("CREATE TABLE t (a TEXT)"),
+                   QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                  "INSERT INTO t SELECT printf('%0500d', i) FROM n"),
+                   QStringLiteral("DELETE FROM t WHERE rowid > 10")}));
+        const QByteArray before = readAll(file);
+        syncfaults::FailingSync sync(c.failing);
+
+        CompactDataFile(file);
+
+        EXPECT_GT(sync.failed(), 0);
+        if (c.replaced)
+            EXPECT_LT(QFileInfo(file).size(), before.size());
+        else
+            EXPECT_EQ(readAll(file), before);
+        EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT count(*) FROM t")).toInt(), 10);
+        EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("9144.dat")});
+        EXPECT_TRUE(messages.shown().isEmpty());
+    }
+}
+
 // Runs killed half-way leave their copies in data/ and the program folder; the next start removes
 // exactly those, puts back a file a deletion had set aside, and never compacts a copy as data.
 TEST_F(Compaction, LeftoversOfKilledRunsGoAtStartAndNothingElse) {
@@ -140,6 +179,35 @@ TEST_F(Compaction, LeftoversOfKilledRunsGoAtStartAndNothingElse) {
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral(".part-") + hex + QStringLiteral(".mbk"))));
     EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("part-") + hex + QStringLiteral(".mbk"))));
     EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// The scratch names the program makes are the ones its clean-ups know: the start's in the program
+// folder and its data folder, and the one before a backup in the backup's folder.
+TEST_F(Compaction, ScratchNamesMadeAreTheOnesTheCleanUpsTake) {
+    TestProgramFolder folder;
+    const QString data = folder.file(QStringLiteral("data"));
+    const QString exported = QStringLiteral("RZ0010011010112345678920261212103000");
+    const struct {
+        const char* what;
+        QString path;
+    } made[] = {
+        {"automatic copy", scratchfiles::automaticCopyPart(folder.path())},
+        {"restore copy", scratchfiles::restoreCopy(data)},
+        {"compaction copy", scratchfiles::compactionCopy(data)},
+        {"package", partfile::nameFor(folder.file(exported + QStringLiteral(".zip")))},
+        {"encrypted file", partfile::nameFor(folder.file(exported + QStringLiteral(".dat")))},
+        {"backup", scratchfiles::backupPart(dir.filePath(QStringLiteral("saved.mbk")))},
+        {"package beside a backup", partfile::nameFor(dir.filePath(exported + QStringLiteral(".zip")))},
+    };
+    for (const auto& m : made) {
+        QFile f(m.path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << m.what;
+    }
+
+    scratchfiles::removeLeftovers(folder.path());
+    scratchfiles::removeBackupParts(dir.path());
+
+    for (const auto& m : made) EXPECT_FALSE(QFile::exists(m.path)) << m.what << ": " << m.path.toStdString();
 }
 
 // An encrypted export killed while its encryptor ran leaves the plain package it handed over in the

@@ -9,6 +9,7 @@
 // Exit codes: 0 done; 1 a key of set.ini is missing; 2 the package cannot be read; 3 the certificate
 // cannot be read or belongs to another tax id; 4 the encryption failed; 5 the datfile cannot be
 // written. On any failure no datfile is left and the reason goes to standard error.
+#include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/err.h>
@@ -105,23 +106,38 @@ int main(int argc, char** argv) {
     const long length = BIO_get_mem_data(out.get(), &data);
 
     // Written whole beside its place under a scratch name of its own, then given its name (replacing a
-    // file of that name): neither a reader nor an encryptor killed half-way ever finds half an
-    // encrypted file under that name, and what a killed run leaves is known by its scratch name.
+    // file of that name) once it is on disk: neither a reader nor an encryptor killed half-way ever
+    // finds half an encrypted file under that name, a memory stick pulled right after the export holds
+    // the whole file or none, and what a killed run leaves is known by its scratch name. Every failure
+    // is told by its cause: a full disk is said to be one.
     const QString part = partfile::nameFor(datFile);
-    QFile target(part);
-    const auto notWritten = [&](const QString& why) {
-        target.close();
-        QFile::remove(part);
-        return fail(NotWritten, datFile + QStringLiteral(": ") + why);
+    const QByteArray partName = QFile::encodeName(part);
+    const auto notWritten = [&](int error) {
+        return fail(NotWritten, datFile + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
     };
-    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return fail(NotWritten, datFile + QStringLiteral(": ") + target.errorString());
-    if (target.write(data, length) != length || !target.flush()) return notWritten(target.errorString());
-    // On its medium before it has its name, as far as the file system allows: a memory stick pulled
-    // right after the export holds the whole file or none.
-    ::fsync(target.handle());
-    target.close();
-    if (target.error() != QFileDevice::NoError) return notWritten(target.errorString());
-    if (!partfile::putInPlace(part, datFile)) return notWritten(QString::fromLocal8Bit(std::strerror(errno)));
+    const auto givenUp = [&](int error) {
+        ::unlink(partName.constData());
+        return notWritten(error);
+    };
+    const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return notWritten(errno);
+    for (long written = 0; written < length;) {
+        const ssize_t n = ::write(fd, data + written, size_t(length - written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            return givenUp(error);
+        }
+        written += n;
+    }
+    if (::close(fd) != 0) return givenUp(errno);
+    bool named = false;
+    if (!partfile::putInPlace(part, datFile, &named)) {
+        const int error = errno;
+        // Named, but its folder is not on disk: no datfile is left on a failure, this one included.
+        if (named) ::unlink(QFile::encodeName(datFile).constData());
+        return named ? notWritten(error) : givenUp(error);
+    }
     return Done;
 }
