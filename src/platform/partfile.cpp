@@ -58,7 +58,10 @@ bool putInPlace(const QString& part, const QString& target, bool* named) {
     if (std::rename(from.constData(), to.constData()) != 0) return false;
     if (named) *named = true;
     // The new name is an entry of the folder: until the folder is on disk, a power cut may take it.
-    return sync(QFile::encodeName(QFileInfo(target).absolutePath()), O_RDONLY | O_DIRECTORY);
+    // Some file systems (a memory stick through FUSE, network shares) have no sync of a folder and
+    // say so with EINVAL: they keep names as they can, and refusing them every export would help no one.
+    if (sync(QFile::encodeName(QFileInfo(target).absolutePath()), O_RDONLY | O_DIRECTORY)) return true;
+    return errno == EINVAL || errno == ENOTSUP;
 }
 
 }  // namespace partfile

@@ -90,4 +90,16 @@ TEST(PartFile, AFailedSyncOrRenameFailsWithItsCause) {
     }
 }
 
+// A file system without a sync of folders says so; the file is in place as far as it can be.
+TEST(PartFile, AFolderTheFileSystemCannotSyncIsNoFailure) {
+    for (const int unsupported : {EINVAL, ENOTSUP}) {
+        Folder f;
+        syncfaults::FailingSync sync(syncfaults::folderPattern(f.path), unsupported);
+        EXPECT_TRUE(partfile::putInPlace(f.part, f.target)) << unsupported;
+        EXPECT_EQ(sync.failed(), 1);
+        EXPECT_EQ(readAll(f.target), QByteArray("new"));
+        EXPECT_FALSE(QFile::exists(f.part));
+    }
+}
+
 }  // namespace
