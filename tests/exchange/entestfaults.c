@@ -60,8 +60,8 @@ ssize_t write(int fd, const void* bytes, size_t count) {
     return real(fd, bytes, count);
 }
 
-int fsync(int fd) {
-    int (*real)(int) = next("fsync");
+// Syncs fd through real, unless a fault is chosen for it.
+static int syncUnlessFaulty(int fd, int (*real)(int)) {
     const int fault = syncFault(fd);
     if (fault) {
         errno = fault;
@@ -70,14 +70,12 @@ int fsync(int fd) {
     return real(fd);
 }
 
+int fsync(int fd) {
+    return syncUnlessFaulty(fd, (int (*)(int))next("fsync"));
+}
+
 int fdatasync(int fd) {
-    int (*real)(int) = next("fdatasync");
-    const int fault = syncFault(fd);
-    if (fault) {
-        errno = fault;
-        return -1;
-    }
-    return real(fd);
+    return syncUnlessFaulty(fd, (int (*)(int))next("fdatasync"));
 }
 
 int rename(const char* from, const char* to) {

@@ -29,6 +29,7 @@
 #include "keycert.h"
 #include "packageencryptor.h"
 #include "packagereader.h"
+#include "scopedenv.h"
 #include "scratchfiles.h"
 #include "scriptedmessageservice.h"
 #include "signedin.h"
@@ -743,27 +744,18 @@ QString causeOf(int error) {
 // While it lives, the encryptor runs with the fault library preloaded and the fault chosen.
 class EncryptorFault {
 public:
-    explicit EncryptorFault(const char* fault) {
-        qputenv("LD_PRELOAD", ENTEST_FAULTS);
-        qputenv("ENTEST_FAULT", fault);
-        // The sanitized build's encryptor refuses to start with a library loaded ahead of its runtime.
-        qputenv("ASAN_OPTIONS", m_asanOptions.isEmpty() ? QByteArray("verify_asan_link_order=0")
-                                                        : m_asanOptions + ":verify_asan_link_order=0");
-    }
-    ~EncryptorFault() {
-        qunsetenv("LD_PRELOAD");
-        qunsetenv("ENTEST_FAULT");
-        if (m_hadAsanOptions)
-            qputenv("ASAN_OPTIONS", m_asanOptions);
-        else
-            qunsetenv("ASAN_OPTIONS");
-    }
-    EncryptorFault(const EncryptorFault&) = delete;
-    EncryptorFault& operator=(const EncryptorFault&) = delete;
+    explicit EncryptorFault(const char* fault) : m_fault("ENTEST_FAULT", fault) {}
 
 private:
-    const bool m_hadAsanOptions = qEnvironmentVariableIsSet("ASAN_OPTIONS");
-    const QByteArray m_asanOptions = qgetenv("ASAN_OPTIONS");
+    static QByteArray withLinkOrderUnchecked(const QByteArray& options) {
+        const QByteArray unchecked("verify_asan_link_order=0");
+        return options.isEmpty() ? unchecked : options + ':' + unchecked;
+    }
+
+    const ScopedEnv m_preload{"LD_PRELOAD", ENTEST_FAULTS};
+    const ScopedEnv m_fault;
+    // The sanitized build's encryptor refuses to start with a library loaded ahead of its runtime.
+    const ScopedEnv m_asan{"ASAN_OPTIONS", withLinkOrderUnchecked(qgetenv("ASAN_OPTIONS"))};
 };
 
 }  // namespace

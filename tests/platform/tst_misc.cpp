@@ -17,6 +17,7 @@
 #include "instancelock.h"
 #include "pathutil.h"
 #include "registry.h"
+#include "scopedenv.h"
 #include "tempfolder.h"
 #include "translation.h"
 
@@ -177,26 +178,6 @@ TEST(RunTempFolder, RemoveIsIdempotent) {
     temp.remove();
 }
 
-// Points QDir::tempPath, and so every run's folder here and in the programs started meanwhile, at
-// folder while it lives.
-class TempPathAt {
-public:
-    explicit TempPathAt(const QString& folder) : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_old(qgetenv("TMPDIR")) {
-        qputenv("TMPDIR", QFile::encodeName(folder));
-    }
-    ~TempPathAt() {
-        if (m_had)
-            qputenv("TMPDIR", m_old);
-        else
-            qunsetenv("TMPDIR");
-    }
-    TempPathAt(const TempPathAt&) = delete;
-    TempPathAt& operator=(const TempPathAt&) = delete;
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
 
 // A run of the program in a process of its own, holding its temporary folder with a page in it.
 class HeldRun {
@@ -249,7 +230,8 @@ TEST(RunTempFolder, TheNextRunRemovesTheFoldersOfKilledRunsOnly) {
         QFile file(outside.filePath(QStringLiteral("keep.txt")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    const TempPathAt at(temp.path());
+    // QDir::tempPath, and so every run's folder here and in the programs started meanwhile, is there.
+    const ScopedEnv at("TMPDIR", QFile::encodeName(temp.path()));
 
     HeldRun killed;
     HeldRun terminated;
