@@ -1,11 +1,13 @@
 #include "syncfaults.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -18,7 +20,10 @@ struct State {
     std::mutex mutex;
     std::optional<QRegularExpression> failing;
     int error = 0;
+    bool dataSyncsToo = false;
     int failed = 0;
+    std::optional<QRegularExpression> refusedCreation;
+    int creationError = 0;
     bool recording = false;
     QStringList calls;
 };
@@ -43,10 +48,11 @@ Function* next(const char* name) {
 
 }  // namespace
 
-FailingSync::FailingSync(const QString& pattern, int error) {
+FailingSync::FailingSync(const QString& pattern, int error, Syncs syncs) {
     std::lock_guard lock(state().mutex);
     state().failing = QRegularExpression(QRegularExpression::anchoredPattern(pattern));
     state().error = error;
+    state().dataSyncsToo = syncs == Syncs::SqlitesToo;
     state().failed = 0;
 }
 
@@ -58,6 +64,17 @@ FailingSync::~FailingSync() {
 int FailingSync::failed() const {
     std::lock_guard lock(state().mutex);
     return state().failed;
+}
+
+FailingCreate::FailingCreate(const QString& pattern, int error) {
+    std::lock_guard lock(state().mutex);
+    state().refusedCreation = QRegularExpression(QRegularExpression::anchoredPattern(pattern));
+    state().creationError = error;
+}
+
+FailingCreate::~FailingCreate() {
+    std::lock_guard lock(state().mutex);
+    state().refusedCreation.reset();
 }
 
 SyncLog::SyncLog() {
@@ -101,6 +118,59 @@ extern "C" int fsync(int fd) {
         }
     }
     return real(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    static const auto real = next<int(int)>("fdatasync");
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.failing && s.dataSyncsToo && s.failing->match(pathOf(fd)).hasMatch()) {
+            ++s.failed;
+            errno = s.error;
+            return -1;
+        }
+    }
+    return real(fd);
+}
+
+namespace {
+
+bool creationRefused(const char* path, int flags) {
+    if (!(flags & O_CREAT)) return false;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.refusedCreation || !s.refusedCreation->match(QFile::decodeName(path)).hasMatch()) return false;
+    errno = s.creationError;
+    return true;
+}
+
+using Open = int(const char*, int, ...);
+
+int openUnlessRefused(Open* real, const char* path, int flags, va_list args) {
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0;
+    if (creationRefused(path, flags)) return -1;
+    return real(path, flags, mode);
+}
+
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+    static const auto real = next<Open>("open");
+    va_list args;
+    va_start(args, flags);
+    const int fd = openUnlessRefused(real, path, flags, args);
+    va_end(args);
+    return fd;
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    static const auto real = next<Open>("open64");
+    va_list args;
+    va_start(args, flags);
+    const int fd = openUnlessRefused(real, path, flags, args);
+    va_end(args);
+    return fd;
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
