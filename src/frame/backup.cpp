@@ -1,5 +1,8 @@
 #include "backup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,12 +31,13 @@ bool samePath(const QString& a, const QString& b) {
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-// Removes a scratch file when it goes out of scope unless it was handed on.
+// Removes a scratch file, with what SQLite made beside it, when it goes out of scope unless it was
+// handed on.
 class ScratchFile {
 public:
     explicit ScratchFile(const QString& path) : m_path(path) {}
     ~ScratchFile() {
-        if (!m_path.isEmpty()) QFile::remove(m_path);
+        if (!m_path.isEmpty()) scratchfiles::removeDataScratch(m_path);
     }
     QString path() const { return m_path; }
     void release() { m_path.clear(); }
@@ -86,36 +90,44 @@ BackupResult writeBackup(Connection& data, const QString& target, const QString&
     const QString finalName = QFileInfo(target).absoluteFilePath();
     // Backups killed half-way into this folder left their parts; they go before a new one is written.
     scratchfiles::removeBackupParts(QFileInfo(finalName).absolutePath());
-    ScratchFile part(scratchfiles::backupPart(finalName));
+    const QString shownTarget = QDir::toNativeSeparators(finalName);
+    const auto notWritten = [&](const QString& why) {
+        result.error = QStringLiteral("无法写入 %1：%2").arg(shownTarget, why);
+        return result;
+    };
+    // Made here, empty, for SQLite to fill: a folder that takes no new file (read-only, full, not
+    // ours) is told by the system's own words, where SQLite would only say it cannot open a database.
+    const QString partName = scratchfiles::backupPart(finalName);
+    const int created = ::open(QFile::encodeName(partName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (created < 0) return notWritten(QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(created);
+    ScratchFile part(partName);
     try {
         // A consistent copy of the open database, whatever the data sets are doing with it.
         data.exec(QStringLiteral("VACUUM INTO ?"), {part.path()});
     } catch (const DbError& e) {
         // The operator chose the target; our scratch name beside it means nothing to them.
-        const QString target = QDir::toNativeSeparators(finalName);
-        result.error = QStringLiteral("无法写入 %1：%2").arg(target, QString(e.text()).replace(part.path(), target));
-        return result;
+        return notWritten(QString(e.text()).replace(part.path(), finalName));
     }
-    // A backup that may not outlast a power cut is not one: with its name but its folder not synced, it
-    // goes too, rather than stand there as if it were good.
     bool named = false;
     if (!partfile::putInPlace(part.path(), finalName, &named)) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        if (named) QFile::remove(finalName);
-        result.error = QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(finalName), why);
-        return result;
+        if (!named) return notWritten(why);
+        // Whole and on disk under its name, which replaced any earlier backup: it stays, for without
+        // it the name would hold nothing. Only the name may yet be lost to a power cut.
+        result.folderNotSynced = why;
     }
     part.release();
     result.ok = true;
 
+    // The automatic copy is a convenience: one that cannot be made is silently left out.
     const QString automatic = automaticCopyName(appPath, moment);
     ScratchFile automaticPart(scratchfiles::automaticCopyPart(appPath));
     named = false;
-    if (QFile::copy(finalName, automaticPart.path()) && partfile::putInPlace(automaticPart.path(), automatic, &named)) {
+    if (QFile::copy(finalName, automaticPart.path()) &&
+        (partfile::putInPlace(automaticPart.path(), automatic, &named) || named)) {
         automaticPart.release();
         result.automaticCopy = automatic;
-    } else if (named) {
-        QFile::remove(automatic);
     }
     return result;
 }
@@ -137,7 +149,7 @@ void recordBackup(settings::SettingsStore& store, const QString& automaticCopy, 
     store.recordBackup(copyMade ? automaticCopy : QString(), day);
 }
 
-RestoreOutcome restore(TDataModule1& dm, const QString& backupFile) {
+RestoreOutcome restore(TDataModule1& dm, const QString& backupFile, QString* folderNotSynced) {
     const QString live = dm.dataFilePath();
     if (live.isEmpty() || !QFileInfo(backupFile).isFile()) return RestoreOutcome::NotADatabase;
     if (samePath(backupFile, live)) return RestoreOutcome::LiveFile;
@@ -154,13 +166,17 @@ RestoreOutcome restore(TDataModule1& dm, const QString& backupFile) {
     dbmaintenance::upgradeDataFile(copy.path());
 
     dm.disconnectAll();
-    // Failing only on the folder's sync, the restored file is the data file already: it stays (the old
-    // one is gone with the rename), and the restore is reported as failed, as it may not outlast a
-    // power cut; the operator restores again.
-    const bool replaced = partfile::putInPlace(copy.path(), liveAbsolute);
-    if (replaced) copy.release();
+    bool named = false;
+    const bool placed = partfile::putInPlace(copy.path(), liveAbsolute, &named);
+    const QString why = placed ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (named) copy.release();
     dm.connectEnterprise();
-    return replaced ? RestoreOutcome::Restored : RestoreOutcome::NotReplaced;
+    if (placed) return RestoreOutcome::Restored;
+    if (!named) return RestoreOutcome::NotReplaced;
+    // The restored file is the data file now, whole and on disk (the old one went with the rename);
+    // only its name may yet be lost to a power cut, which would bring the old file back.
+    if (folderNotSynced) *folderNotSynced = why;
+    return RestoreOutcome::RestoredFolderNotSynced;
 }
 
 QDate firstDayOfMonth(const QDate& today) {
@@ -213,7 +229,11 @@ void backUpToChosenFile(TDataModule1& dm, settings::SettingsStore& store) {
         msg::error(caption, QStringLiteral("数据备份失败：") + result.error);
         return;
     }
-    msg::info(caption, QStringLiteral("数据备份成功"));
+    if (result.folderNotSynced.isEmpty())
+        msg::info(caption, QStringLiteral("数据备份成功"));
+    else
+        msg::warning(caption, QStringLiteral("数据备份成功，但备份文件所在的文件夹无法同步到磁盘：%1\n断电后此备份可能丢失")
+                                  .arg(result.folderNotSynced));
     recordBackup(store, result.automaticCopy, dm.AppPath, Clock::today());
     WriteRizi(QStringLiteral("备份数据到") + target);
 }
@@ -227,7 +247,8 @@ bool restoreFromChosenFile(TDataModule1& dm) {
         MessageService::instance().openFileName(QStringLiteral("恢复"), QString(), QStringLiteral("备份文件 (*.mbk)"));
     if (chosen.isEmpty()) return false;
     const QString file = QFileInfo(chosen).absoluteFilePath();
-    switch (restore(dm, file)) {
+    QString folderNotSynced;
+    switch (restore(dm, file, &folderNotSynced)) {
         case RestoreOutcome::LiveFile:
             msg::error(caption, QStringLiteral("不能用正在使用的数据文件恢复数据"));
             return false;
@@ -246,6 +267,12 @@ bool restoreFromChosenFile(TDataModule1& dm) {
         case RestoreOutcome::Restored:
             msg::info(QStringLiteral("数据导入"), QStringLiteral("数据导入成功"));
             WriteRizi(QStringLiteral("从") + file + QStringLiteral("恢复数据"));
+            return true;
+        case RestoreOutcome::RestoredFolderNotSynced:
+            WriteRizi(QStringLiteral("从") + file + QStringLiteral("恢复数据"));
+            msg::warning(QStringLiteral("数据导入"),
+                         QStringLiteral("数据导入成功，但数据文件所在的文件夹无法同步到磁盘：%1\n断电后可能回到导入前的数据")
+                             .arg(folderNotSynced));
             return true;
     }
     return true;

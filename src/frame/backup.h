@@ -24,11 +24,14 @@ bool isAutomaticCopy(const QString& path, const QString& appPath);
 
 struct BackupResult {
     bool ok = false;
-    QString error;          // why the backup failed
-    QString automaticCopy;  // full name of the automatic copy; empty when it could not be made
+    QString error;            // why the backup failed
+    QString folderNotSynced;  // written, but its folder could not be synced: the cause; else empty
+    QString automaticCopy;    // full name of the automatic copy; empty when it could not be made
 };
 // Writes a consistent copy of the open data file to target (replacing an existing file only once
-// the copy is complete), then the automatic copy in the program folder.
+// the copy is complete and on disk), then the automatic copy in the program folder. A backup that
+// took its name but whose folder could not be synced is kept and counts as written: the name held
+// the earlier backup until then, and only the name may yet be lost to a power cut.
 BackupResult writeBackup(Connection& data, const QString& target, const QString& appPath, const QDateTime& moment);
 // Records a backup in the enterprise's qvsys row: f_back_date, and f_back_path when there is an
 // automatic copy, whose predecessor is deleted (never the copy just written). Silent on failure.
@@ -42,11 +45,14 @@ enum class RestoreOutcome {
     Empty,            // no invoice, or the first invoice has no buyer tax id
     OtherEnterprise,  // the first invoice belongs to another enterprise
     NotReplaced,      // the copy or the swap failed; the old data file is in place
+    RestoredFolderNotSynced,  // restored, but the data folder could not be synced: a power cut may
+                              // yet bring the old data file back
 };
 // Checks a backup and puts it in the place of the enterprise's data file. Checks run on a copy
 // beside the data file; the data module is disconnected only for the swap and is connected again
-// whatever the swap achieved (a failing reconnection throws DbError).
-RestoreOutcome restore(TDataModule1& dm, const QString& backupFile);
+// whatever the swap achieved (a failing reconnection throws DbError). folderNotSynced, when given,
+// takes the cause of a RestoredFolderNotSynced.
+RestoreOutcome restore(TDataModule1& dm, const QString& backupFile, QString* folderNotSynced = nullptr);
 
 struct ClearResult {
     int invoices = 0;    // rows deleted from dktemp

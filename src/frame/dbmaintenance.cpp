@@ -330,5 +330,5 @@ void CompactDataFile(const QString& fileName) {
     // leaves either the old or the new file. Failing only on the folder's sync, the copy has already
     // replaced it; it holds the same rows, so it stays.
     if (ok) ok = partfile::putInPlace(target, info.absoluteFilePath());
-    if (!ok) QFile::remove(target);
+    if (!ok) scratchfiles::removeDataScratch(target);
 }

@@ -17,7 +17,9 @@ namespace scratchfiles {
 
 namespace {
 
+// What SQLite makes beside a database file of that name, or nothing.
 const QString journals = QStringLiteral("(-journal|-wal|-shm)?");
+const char* const journalSuffixes[] = {"-journal", "-wal", "-shm"};
 // A QUuid as its text without braces gives it.
 const QString uuidText = QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
 
@@ -91,6 +93,11 @@ QString workbookPart(const QString& folder) {
                                  QStringLiteral(".xlsx"));
 }
 
+void removeDataScratch(const QString& path) {
+    QFile::remove(path);
+    for (const char* suffix : journalSuffixes) QFile::remove(path + QLatin1String(suffix));
+}
+
 bool isDataFolderScratch(const QString& fileName) {
     return matches(QStringLiteral(R"(\{)") + uuidText + QStringLiteral(R"(\}\.dat)") + journals, fileName) ||
            matches(QStringLiteral(R"(\.restore-)") + partfile::tagPattern() + QStringLiteral(R"(\.dat)") + journals,
@@ -149,7 +156,7 @@ void removeLeftovers(const QString& programFolder) {
 
 void removeBackupParts(const QString& folder) {
     for (const QFileInfo& file : filesOf(folder)) {
-        if (matches(QStringLiteral(".+") + partfile::suffixPattern(), file.fileName()) ||
+        if (matches(QStringLiteral(".+") + partfile::suffixPattern() + journals, file.fileName()) ||
             isPackagePart(file.fileName()))
             QFile::remove(file.filePath());
     }

@@ -23,6 +23,11 @@ QString automaticCopyPart(const QString& programFolder);
 // ".<xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx>.xlsx" in folder: an Excel export being written.
 QString workbookPart(const QString& folder);
 
+// Removes a scratch copy SQLite wrote into (a backup, a compaction or restore copy) with what SQLite
+// makes beside it: its "-journal", "-wal" and "-shm". A copy whose writing failed or was killed may
+// leave its journal behind, which means nothing once the copy is gone.
+void removeDataScratch(const QString& path);
+
 // A file name (no folder) of a compaction or restore copy, or of their journals.
 bool isDataFolderScratch(const QString& fileName);
 // The file a deletion set aside, by its name: the name it had, or empty when fileName is not one.
@@ -46,7 +51,8 @@ bool isEncryptedPart(const QString& fileName);
 // back to its name when that name is free (the enterprise's row may still be there), else it goes.
 // Failures are left for the next start.
 void removeLeftovers(const QString& programFolder);
-// Removes unfinished backups ("<name>.part-<32 hex>") from the folder a backup is about to go to.
+// Removes unfinished backups ("<name>.part-<32 hex>", and the journal SQLite left beside one) from
+// the folder a backup is about to go to.
 // An export's unfinished package or encrypted file there goes with them, the package under libzip's
 // name too (isPackagePart): it is as much a killed run's leftover, and no export of ours is writing
 // while a backup is made.

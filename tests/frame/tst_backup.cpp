@@ -16,6 +16,11 @@
 
 namespace {
 
+QByteArray readFileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class BackupTest : public SettingsFixture {
 protected:
     Connection& data() { return *dm->ADOConnection1; }
@@ -125,6 +130,29 @@ TEST_F(BackupTest, AFailedBackupRecordsNothing) {
     EXPECT_EQ(logRows(), logged);
 }
 
+// A folder that takes no new file is told by the system's own cause, not as a database that cannot be
+// opened; nothing is left there or recorded.
+TEST_F(BackupTest, ABackupIntoAFolderThatTakesNoFileSaysWhy) {
+    const QString backups = folder.file(QStringLiteral("backups/"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    openSettings();
+    const QStringList logged = logRows();
+    for (const int error : {EROFS, ENOSPC}) {
+        SCOPED_TRACE(error);
+        messages.clear();
+        syncfaults::FailingCreate refused(QRegularExpression::escape(backups) + QStringLiteral(".*"), error);
+
+        backupTo(backups + QStringLiteral("b"));
+
+        EXPECT_EQ(lastMessage().icon, MsgIcon::Error);
+        EXPECT_EQ(lastMessage().text, QStringLiteral("数据备份失败：无法写入 %1：%2")
+                                          .arg(backups + QStringLiteral("b.mbk"),
+                                               QString::fromLocal8Bit(std::strerror(error))));
+        EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(logRows(), logged);
+    }
+}
+
 // A backup killed half-way leaves its part beside the target; the next backup into that folder
 // removes such parts, and only those, with an export's unfinished package there, also under the name
 // libzip writes it under.
@@ -155,116 +183,137 @@ TEST_F(BackupTest, PartsOfKilledBackupsGoWhenTheNextBackupStartsInTheirFolder) {
     EXPECT_EQ(left, expected);
 }
 
-// A backup is one only once it lasts: when its file cannot be synced before it takes its name, or its
-// folder after, the backup fails with the cause and nothing is recorded; the file that had the name
-// stays as it was, or, once replaced, none is left that might not outlast a power cut. No scratch file
-// is left either.
-TEST_F(BackupTest, ABackupThatCannotBeSyncedFailsWithItsCause) {
+// A backup is one only once it lasts: when its file cannot be synced before it takes its name, the
+// backup fails with the cause and nothing is recorded; the file that had the name stays as it was and
+// no scratch file is left. When only its folder cannot be synced after, the backup has replaced the
+// earlier one, whole: it stays, counts as made, and the operator is told what could not be done.
+TEST_F(BackupTest, ABackupThatCannotBeSyncedKeepsTheEarlierOrTheNewFileAndSaysWhy) {
+    addInvoice(QStringLiteral("1100000001"), QStringLiteral("00000001"), QStringLiteral("2026-12-01 00:00:00"));
     const QString backups = folder.file(QStringLiteral("backups/"));
     ASSERT_TRUE(QDir().mkpath(backups));
     const QString target = backups + QStringLiteral("saved.mbk");
     const struct {
         const char* what;
         QString failing;
-        QStringList left;
+        int error;
+        bool replaced;
     } cases[] = {
-        {"its file", QStringLiteral(R"(.*/saved\.mbk\.part-[0-9a-f]{32})"), {QStringLiteral("saved.mbk")}},
-        {"its folder", syncfaults::folderPattern(backups), {}},
+        {"its file", QStringLiteral(R"(.*/saved\.mbk\.part-[0-9a-f]{32})"), EIO, false},
+        {"its folder", syncfaults::folderPattern(backups), EIO, true},
+        // A folder one may write but not read cannot be opened for its sync.
+        {"its folder, unreadable", syncfaults::folderPattern(backups), EACCES, true},
     };
     openSettings();
-    const QVariant before = column("f_back_date");
-    const QStringList logged = logRows();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile earlier(target);
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
         earlier.write("earlier backup");
         earlier.close();
+        Clock::advance(65);
+        const QVariant before = column("f_back_date");
+        const QStringList logged = logRows();
+        const QStringList copiesBefore = automaticCopies();
         messages.clear();
         messages.answer(MsgAnswer::Ok);
-        syncfaults::FailingSync sync(c.failing);
+        syncfaults::FailingSync sync(c.failing, c.error);
 
         backupTo(target);
 
         EXPECT_GT(sync.failed(), 0);
         EXPECT_EQ(lastMessage().caption, QStringLiteral("数据备份"));
-        EXPECT_EQ(lastMessage().icon, MsgIcon::Error);
-        EXPECT_TRUE(lastMessage().text.contains(target)) << lastMessage().text.toStdString();
-        EXPECT_TRUE(lastMessage().text.contains(QString::fromLocal8Bit(std::strerror(EIO))))
+        EXPECT_TRUE(lastMessage().text.contains(QString::fromLocal8Bit(std::strerror(c.error))))
             << lastMessage().text.toStdString();
-        EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden), c.left);
-        if (!c.left.isEmpty()) {
-            EXPECT_TRUE(earlier.open(QIODevice::ReadOnly));
-            EXPECT_EQ(earlier.readAll(), QByteArray("earlier backup"));
-            earlier.close();
+        EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saved.mbk")});
+        if (c.replaced) {
+            EXPECT_EQ(lastMessage().icon, MsgIcon::Warning);
+            EXPECT_TRUE(lastMessage().text.startsWith(QStringLiteral("数据备份成功，但备份文件所在的文件夹无法同步到磁盘")))
+                << lastMessage().text.toStdString();
+            EXPECT_EQ(sqliteScalar(target, QStringLiteral("SELECT count(*) FROM dktemp")).toInt(), 1);
+            EXPECT_EQ(logRows().last(), QStringLiteral("备份数据到") + target);
+            EXPECT_EQ(column("f_back_date").toString(), QStringLiteral("2026-12-12 00:00:00"));
+            EXPECT_EQ(automaticCopies().size(), 1);
+            EXPECT_NE(automaticCopies(), copiesBefore);
+        } else {
+            EXPECT_EQ(lastMessage().icon, MsgIcon::Error);
+            EXPECT_TRUE(lastMessage().text.contains(target)) << lastMessage().text.toStdString();
+            EXPECT_EQ(readFileBytes(target), QByteArray("earlier backup"));
+            EXPECT_EQ(column("f_back_date"), before);
+            EXPECT_EQ(logRows(), logged);
+            EXPECT_EQ(automaticCopies(), copiesBefore);
         }
-        EXPECT_TRUE(automaticCopies().isEmpty());
-        EXPECT_EQ(column("f_back_date"), before);
-        EXPECT_EQ(logRows(), logged);
     }
 }
 
 // The automatic copy beside the program lasts too, or is not made: the backup the operator asked for
-// still succeeds, the earlier copy stays and no scratch file is left beside the program.
-TEST_F(BackupTest, AnAutomaticCopyThatCannotBeSyncedIsNotMade) {
+// still succeeds, the earlier copy stays and no scratch file is left beside the program. A copy whose
+// folder alone could not be synced is whole under its name, and taken as made.
+TEST_F(BackupTest, AnAutomaticCopyThatCannotBeSyncedIsNotMadeOrKeptWhole) {
     const QString backups = folder.file(QStringLiteral("backups/"));
     ASSERT_TRUE(QDir().mkpath(backups));
     openSettings();
     backupTo(backups + QStringLiteral("first"));
     ASSERT_EQ(automaticCopies(), QStringList{QStringLiteral(".1212103000.mbk")});
     const QString earlier = folder.file(QStringLiteral(".1212103000.mbk"));
-    const QByteArray earlierBytes = [&] {
-        QFile f(earlier);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray earlierBytes = readFileBytes(earlier);
 
-    const std::pair<const char*, QString> cases[] = {
-        {"file", QStringLiteral(R"(.*/\.part-[0-9a-f]{32}\.mbk)")},
-        {"folder", syncfaults::folderPattern(folder.path())},
+    const struct {
+        const char* what;
+        QString failing;
+        bool made;
+    } cases[] = {
+        {"file", QStringLiteral(R"(.*/\.part-[0-9a-f]{32}\.mbk)"), false},
+        {"folder", syncfaults::folderPattern(folder.path()), true},
     };
-    for (const auto& [what, failing] : cases) {
-        SCOPED_TRACE(what);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Clock::advance(65);
-        const QString notMade = backup::automaticCopyName(folder.path(), Clock::now());
+        const QString copy = backup::automaticCopyName(folder.path(), Clock::now());
+        const QString recorded = column("f_back_path").toString();
         messages.clear();
-        syncfaults::FailingSync sync(failing);
+        syncfaults::FailingSync sync(c.failing);
 
-        backupTo(backups + QLatin1String(what));
+        backupTo(backups + QLatin1String(c.what));
 
         EXPECT_GT(sync.failed(), 0);
         EXPECT_EQ(lastMessage().text, QStringLiteral("数据备份成功"));
-        EXPECT_FALSE(QFile::exists(notMade));
-        EXPECT_NE(column("f_back_path").toString(), notMade);
-        EXPECT_EQ(automaticCopies(), QStringList{QStringLiteral(".1212103000.mbk")});
-        QFile f(earlier);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), earlierBytes);
         EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden),
                   QStringList());
+        if (c.made) {
+            EXPECT_EQ(readFileBytes(copy), readFileBytes(backups + QLatin1String(c.what) + QStringLiteral(".mbk")));
+            EXPECT_EQ(column("f_back_path").toString(), copy);
+            EXPECT_EQ(automaticCopies(), QStringList{QFileInfo(copy).fileName()});
+        } else {
+            EXPECT_FALSE(QFile::exists(copy));
+            EXPECT_EQ(column("f_back_path").toString(), recorded);
+            EXPECT_EQ(automaticCopies(), QStringList{QStringLiteral(".1212103000.mbk")});
+            EXPECT_EQ(readFileBytes(earlier), earlierBytes);
+        }
     }
 }
 
 // A restore whose file cannot be synced before it takes the data file's name is reported as one that
-// could not replace the data file, which stays as it was. One whose folder cannot be synced after is
-// reported the same way: the restored file is the data file by then and stays, the old one gone with
-// the rename. Nothing is left beside the data file and nothing is logged.
-TEST_F(BackupTest, ARestoreThatCannotBeSyncedIsReportedAsFailed) {
+// could not replace the data file, which stays as it was, and is not logged. One whose folder alone
+// cannot be synced after has restored the data: the restored file is the data file, the data module
+// works on it, the restore is logged, and the operator is told that a power cut may yet bring back the
+// data as it was before. Nothing is left beside the data file.
+TEST_F(BackupTest, ARestoreThatCannotBeSyncedSaysWhatItDid) {
     addInvoice(QStringLiteral("1100000001"), QStringLiteral("00000001"), QStringLiteral("2026-12-01 00:00:00"));
     const QString saved = folder.file(QStringLiteral("saved.mbk"));
     ASSERT_TRUE(backup::writeBackup(data(), saved, dm->AppPath, Clock::now()).ok);
-    addInvoice(QStringLiteral("1100000001"), QStringLiteral("00000002"), QStringLiteral("2026-12-01 00:00:00"));
     const struct {
         const char* what;
         QString failing;
-        int invoicesAfter;
+        bool restored;
     } cases[] = {
-        {"its file", QStringLiteral(R"(.*/data/\.restore-[0-9a-f]{32}\.dat)"), 2},
-        {"its folder", syncfaults::folderPattern(folder.file(QStringLiteral("data"))), 1},
+        {"its file", QStringLiteral(R"(.*/data/\.restore-[0-9a-f]{32}\.dat)"), false},
+        {"its folder", syncfaults::folderPattern(folder.file(QStringLiteral("data"))), true},
     };
     openSettings();
-    const QStringList logged = logRows();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        addInvoice(QStringLiteral("1100000001"), QStringLiteral("00000002"), QStringLiteral("2026-12-01 00:00:00"));
+        const QStringList logged = logRows();
         messages.clear();
         syncfaults::FailingSync sync(c.failing);
 
@@ -272,12 +321,59 @@ TEST_F(BackupTest, ARestoreThatCannotBeSyncedIsReportedAsFailed) {
 
         EXPECT_GT(sync.failed(), 0);
         EXPECT_EQ(lastMessage().caption, QStringLiteral("数据导入"));
-        EXPECT_EQ(lastMessage().text, QStringLiteral("数据导入出错,请检查是否另一个程序正在运行"));
-        EXPECT_EQ(count("SELECT count(*) FROM dktemp"), c.invoicesAfter);
+        if (c.restored) {
+            EXPECT_EQ(lastMessage().icon, MsgIcon::Warning);
+            EXPECT_EQ(lastMessage().text,
+                      QStringLiteral("数据导入成功，但数据文件所在的文件夹无法同步到磁盘：%1\n断电后可能回到导入前的数据")
+                          .arg(QString::fromLocal8Bit(std::strerror(EIO))));
+            EXPECT_EQ(count("SELECT count(*) FROM dktemp"), 1);
+            EXPECT_EQ(logRows().size(), logged.size() + 1);
+            EXPECT_EQ(logRows().last(), QStringLiteral("从") + saved + QStringLiteral("恢复数据"));
+        } else {
+            EXPECT_EQ(lastMessage().text, QStringLiteral("数据导入出错,请检查是否另一个程序正在运行"));
+            EXPECT_EQ(count("SELECT count(*) FROM dktemp"), 2);
+            EXPECT_EQ(logRows(), logged);
+        }
         EXPECT_TRUE(dm->dd_dktemp->isActive());
         EXPECT_EQ(dataFolder(), (QStringList{taxId + QStringLiteral(".dat"), taxId + QStringLiteral("b.dat")}));
-        EXPECT_EQ(logRows(), logged);
     }
+}
+
+// A backup whose scratch copy SQLite cannot sync fails with nothing of it left beside the target, its
+// journal included; a journal a killed backup left there goes with its scratch name at the next backup
+// into that folder. What is left is the backups alone.
+TEST_F(BackupTest, NoJournalOfAScratchCopyIsLeftBesideTheBackups) {
+    const QString backups = folder.file(QStringLiteral("backups/"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    openSettings();
+    backupTo(backups + QStringLiteral("first"));
+    ASSERT_EQ(lastMessage().text, QStringLiteral("数据备份成功"));
+    {
+        syncfaults::FailingSync sync(QStringLiteral(R"(.*/second\.mbk\.part-[0-9a-f]{32})"), EIO,
+                                     syncfaults::Syncs::SqlitesToo);
+        backupTo(backups + QStringLiteral("second"));
+        EXPECT_GT(sync.failed(), 0);
+    }
+    EXPECT_EQ(lastMessage().icon, MsgIcon::Error);
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("first.mbk")});
+
+    // As a backup killed during its copy leaves them.
+    const QString killed = backups + QStringLiteral("third.mbk.part-0123456789abcdef0123456789abcdef");
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        QFile f(killed + QLatin1String(suffix));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("left");
+    }
+    const QStringList operators{QStringLiteral("first.mbk-journal"), QStringLiteral("notes.txt-journal")};
+    for (const QString& name : operators) {
+        QFile f(backups + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    backupTo(backups + QStringLiteral("second"));
+    EXPECT_EQ(lastMessage().text, QStringLiteral("数据备份成功"));
+    QStringList expected = operators + QStringList{QStringLiteral("first.mbk"), QStringLiteral("second.mbk")};
+    expected.sort();
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
 TEST_F(BackupTest, RestoreBringsBackOperatorsInvoicesStagedResultsAndGoodsLines) {

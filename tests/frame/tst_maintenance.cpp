@@ -101,17 +101,20 @@ TEST_F(Compaction, FileWithLittleFreeSpaceIsLeftInPlace) {
     EXPECT_EQ(sqliteScalar(file, QStringLiteral("SELECT count(*) FROM t")).toInt(), 1980);
 }
 
-// Compaction only saves space. When its copy cannot be synced before it replaces the data file, the
-// data file stays exactly as it was and the copy goes; when the folder cannot be synced after, the
-// copy, holding the same rows, has replaced it and stays. Either way without a word.
+// Compaction only saves space. When its copy cannot be synced before it replaces the data file, by
+// us or by SQLite while it writes the copy, the data file stays exactly as it was and the copy goes
+// with the journal SQLite made beside it; when the folder cannot be synced after, the copy, holding
+// the same rows, has replaced it and stays. Either way without a word.
 TEST_F(Compaction, ACopyThatCannotBeSyncedLeavesNoCopyAndTheRows) {
     const struct {
         const char* what;
         QString failing;
+        syncfaults::Syncs syncs;
         bool replaced;
     } cases[] = {
-        {"its copy", QStringLiteral(R"(.*/\{[-0-9a-f]{36}\}\.dat)"), false},
-        {"its folder", syncfaults::folderPattern(dir.path()), true},
+        {"its copy", QStringLiteral(R"(.*/\{[-0-9a-f]{36}\}\.dat)"), syncfaults::Syncs::Ours, false},
+        {"its copy, by SQLite", QStringLiteral(R"(.*/\{[-0-9a-f]{36}\}\.dat)"), syncfaults::Syncs::SqlitesToo, false},
+        {"its folder", syncfaults::folderPattern(dir.path()), syncfaults::Syncs::Ours, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,7 +126,7 @@ TEST_F(Compaction, ACopyThatCannotBeSyncedLeavesNoCopyAndTheRows) {
                                   "INSERT INTO t SELECT printf('%0500d', i) FROM n"),
                    QStringLiteral("DELETE FROM t WHERE rowid > 10")}));
         const QByteArray before = readAll(file);
-        syncfaults::FailingSync sync(c.failing);
+        syncfaults::FailingSync sync(c.failing, EIO, c.syncs);
 
         CompactDataFile(file);
 
