@@ -184,9 +184,29 @@ public:
             const lxw_error e = worksheet_set_column(m_sheet, col, col, m_widths.of(col), nullptr);
             if (e != LXW_NO_ERROR) return e;
         }
+        errno = 0;
         const lxw_error e = workbook_close(m_book);
+        m_systemError = errno;
         m_book = nullptr;
         return e;
+    }
+
+    // Why the workbook could not be written: what the system said, where the library's own text
+    // for a failed file operation ("Zip generic error ZIP_ERRNO ...") would hide it, such as a full disk.
+    QString failureText(lxw_error e) const {
+        switch (e) {
+            case LXW_ERROR_CREATING_XLSX_FILE:
+            case LXW_ERROR_CREATING_TMPFILE:
+            case LXW_ERROR_READING_TMPFILE:
+            case LXW_ERROR_ZIP_FILE_OPERATION:
+            case LXW_ERROR_ZIP_FILE_ADD:
+            case LXW_ERROR_ZIP_CLOSE:
+                if (m_systemError != 0) return QString::fromLocal8Bit(std::strerror(m_systemError));
+                break;
+            default:
+                break;
+        }
+        return libraryError(e);
     }
 
 private:
@@ -219,11 +239,13 @@ private:
     lxw_format* m_date = nullptr;
     lxw_format* m_amount = nullptr;
     ColumnWidths m_widths;
+    int m_systemError = 0;
 };
 
 }  // namespace
 
-QString writeInvoiceWorkbook(Connection& conn, const SqlCondition& list, const QString& orderBy, const QString& path) {
+QString writeInvoiceWorkbook(Connection& conn, const SqlCondition& list, const QString& orderBy, const QString& path,
+                             QString* folderNotSynced) {
     const QFileInfo target(path);
     if (target.isDir()) return folderTargetText(path);
     const QDir folder = target.absoluteDir();
@@ -252,23 +274,28 @@ QString writeInvoiceWorkbook(Connection& conn, const SqlCondition& list, const Q
                 lxw_error e = book.writeTitles();
                 for (lxw_row_t row = 1; e == LXW_NO_ERROR && rows.next(); ++row) e = book.writeRow(row, rows);
                 if (e == LXW_NO_ERROR) e = book.close();
-                if (e != LXW_NO_ERROR) failure = writeFailedText(libraryError(e));
+                if (e != LXW_NO_ERROR) failure = writeFailedText(book.failureText(e));
             } catch (const DbError& e) {
                 failure = writeFailedText(e.text());
             }
         }
     }
     // The workbook replaces an earlier file in one step, once it is on disk; until then that stays as it
-    // was. One that took its name but may not outlast a power cut is reported and taken away.
+    // was. One that took its name but whose folder could not be synced stays: the earlier file went
+    // with the rename, and only the name may yet be lost to a power cut.
     bool named = false;
     if (failure.isEmpty() && !partfile::putInPlace(scratch, target.absoluteFilePath(), &named)) {
         const int error = errno;
-        const bool refusedByEarlier =
-            !named && target.exists() && (error == EACCES || error == EPERM || error == EBUSY);
+        const QString why = QString::fromLocal8Bit(std::strerror(error));
+        if (named) {
+            if (folderNotSynced) *folderNotSynced = why;
+            return {};
+        }
+        const bool refusedByEarlier = target.exists() && (error == EACCES || error == EPERM || error == EBUSY);
         failure = refusedByEarlier ? QStringLiteral("文件不能删除,请查看是否有其它程序正在操作此文件")
-                                   : writeFailedText(QString::fromLocal8Bit(std::strerror(error)));
+                                   : writeFailedText(why);
     }
-    if (!failure.isEmpty()) QFile::remove(named ? target.absoluteFilePath() : scratch);
+    if (!failure.isEmpty()) QFile::remove(scratch);
     return failure;
 }
 
@@ -283,12 +310,17 @@ bool exportToExcel(Connection& conn, const SqlCondition& list, const QString& or
         return false;
     }
     if (target.exists() && !msg::okCancel(askCaption, QStringLiteral("文件已存在，是否覆盖"))) return false;
-    const QString failure = writeInvoiceWorkbook(conn, list, orderBy, path);
+    QString folderNotSynced;
+    const QString failure = writeInvoiceWorkbook(conn, list, orderBy, path, &folderNotSynced);
     if (!failure.isEmpty()) {
         msg::error(askCaption, failure);
         return false;
     }
-    msg::info(doneCaption, QStringLiteral("文件成功导出"));
+    if (folderNotSynced.isEmpty())
+        msg::info(doneCaption, QStringLiteral("文件成功导出"));
+    else
+        msg::warning(doneCaption, QStringLiteral("文件成功导出，但其所在的文件夹无法同步到磁盘：%1\n断电后此文件可能丢失")
+                                      .arg(folderNotSynced));
     return true;
 }
 

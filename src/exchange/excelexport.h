@@ -16,8 +16,10 @@ inline const QString excelFilter = QStringLiteral("EXCEL(*.xlsx)");
 // Writes the rows of the list in the given order to path. The workbook is written under a
 // temporary name in the target's folder and renamed over the target once complete, so a failure
 // leaves no partial file and any earlier file as it was. Returns the message of a failure for the
-// operator, empty on success. Throws nothing.
-QString writeInvoiceWorkbook(Connection& conn, const SqlCondition& list, const QString& orderBy, const QString& path);
+// operator, empty on success. A workbook that took its name but whose folder could not be synced is
+// written, and stays: folderNotSynced, when given, then takes the cause. Throws nothing.
+QString writeInvoiceWorkbook(Connection& conn, const SqlCondition& list, const QString& orderBy, const QString& path,
+                             QString* folderNotSynced = nullptr);
 
 // 导出为EXCEL: the save dialog (starting in folder), the overwrite question, the workbook and the
 // messages. True when the file was written.

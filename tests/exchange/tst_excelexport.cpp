@@ -1,5 +1,6 @@
 // The Excel export: what the workbook holds (read back from the package) and the dialogs and
 // messages around writing it.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QMap>
 #include <QXmlStreamReader>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "excelexport.h"
@@ -308,17 +310,21 @@ TEST_F(ExcelExportTest, WorkbooksLeftByKilledExportsGoAtTheNextExportIntoTheFold
 }
 
 // A workbook is exported only once it lasts: when it cannot be synced before it takes its name, the
-// earlier file of that name stays; when its folder cannot be synced after, the workbook is taken away.
-// Either way the export fails with the cause and leaves no scratch file.
-TEST_F(ExcelExportTest, AWorkbookThatCannotBeSyncedIsNotExported) {
+// export fails with the cause and the earlier file of that name stays. When only its folder cannot be
+// synced after, the workbook has replaced the earlier file, whole: it stays, and the operator is told
+// it is exported but may not outlast a power cut. No scratch file is left either way.
+TEST_F(ExcelExportTest, AWorkbookThatCannotBeSyncedLeavesTheEarlierOrTheNewFileAndSaysWhy) {
     const QString out = QFileInfo(target).absolutePath();
     const struct {
         const char* what;
         QString failing;
-        QStringList left;
+        int error;
+        bool replaced;
     } cases[] = {
-        {"its file", QStringLiteral(R"(.*/\.[-0-9a-f]{36}\.xlsx)"), {QFileInfo(target).fileName()}},
-        {"its folder", syncfaults::folderPattern(out), {}},
+        {"its file", QStringLiteral(R"(.*/\.[-0-9a-f]{36}\.xlsx)"), EIO, false},
+        {"its folder", syncfaults::folderPattern(out), EIO, true},
+        // A folder one may write but not read cannot be opened for its sync.
+        {"its folder, unreadable", syncfaults::folderPattern(out), EACCES, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,19 +332,61 @@ TEST_F(ExcelExportTest, AWorkbookThatCannotBeSyncedIsNotExported) {
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
         earlier.write("earlier");
         earlier.close();
-        syncfaults::FailingSync sync(c.failing);
+        messages.clear();
+        messages.answerPath(target);
+        messages.answer(MsgAnswer::Ok);
+        syncfaults::FailingSync sync(c.failing, c.error);
 
-        const QString failure = writeInvoiceWorkbook(conn, list.listCondition(), list.orderBy(), target);
+        EXPECT_EQ(exportToExcel(conn, list.listCondition(), list.orderBy(), QString()), c.replaced);
 
         EXPECT_GT(sync.failed(), 0);
-        EXPECT_EQ(failure, QStringLiteral("Excel文件写入失败：") + QString::fromLocal8Bit(std::strerror(EIO)));
-        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), c.left);
-        if (!c.left.isEmpty()) {
+        const QString cause = QString::fromLocal8Bit(std::strerror(c.error));
+        ASSERT_EQ(messageBoxes().size(), 2);
+        const auto told = messageBoxes().last();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(target).fileName()});
+        if (c.replaced) {
+            EXPECT_EQ(told.caption, QStringLiteral("导出为EXCEL"));
+            EXPECT_EQ(told.icon, MsgIcon::Warning);
+            EXPECT_EQ(told.text,
+                      QStringLiteral("文件成功导出，但其所在的文件夹无法同步到磁盘：%1\n断电后此文件可能丢失").arg(cause));
+            EXPECT_TRUE(zipEntry(target, "xl/workbook.xml").contains("name=\"sheet1\""));
+        } else {
+            EXPECT_EQ(told.icon, MsgIcon::Error);
+            EXPECT_EQ(told.text, QStringLiteral("Excel文件写入失败：") + cause);
             EXPECT_TRUE(earlier.open(QIODevice::ReadOnly));
             EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
             earlier.close();
         }
     }
+}
+
+// A workbook that does not fit on the disk fails with the system's own cause, not the library's
+// "Zip generic error"; the earlier file stays and no scratch file is left. A file size limit stands
+// in for the full disk: writing past it fails the same way, with a cause of its own.
+TEST_F(ExcelExportTest, AWorkbookThatDoesNotFitFailsWithTheSystemsCause) {
+    const QString out = QFileInfo(target).absolutePath();
+    QFile earlier(target);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+
+    QString failure;
+    {
+        struct rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        failure = writeInvoiceWorkbook(conn, list.listCondition(), list.orderBy(), target);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+
+    EXPECT_EQ(failure, QStringLiteral("Excel文件写入失败：") + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(target).fileName()});
+    EXPECT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
 }
 
 TEST_F(ExcelExportTest, AFolderOrAnUnwritableFolderIsRefusedClearly) {
