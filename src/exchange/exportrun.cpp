@@ -33,7 +33,12 @@ public:
 // The files an export has made so far; an export that does not complete takes them away again.
 class MadeFiles {
 public:
-    void add(const QString& path) { m_paths.append(path); }
+    // A file of that name already there is never taken: once replaced, the new one is all there is.
+    void addNew(const QString& path) {
+        if (!QFileInfo::exists(path)) m_paths.append(path);
+    }
+    // Written and named, though its folder could not be synced: it stays.
+    void keep(const QString& path) { m_paths.removeAll(path); }
     void removeAll() {
         for (const QString& path : std::as_const(m_paths)) QFile::remove(path);
         m_paths.clear();
@@ -42,6 +47,12 @@ public:
 private:
     QStringList m_paths;
 };
+
+// The file is there under its name, whole, and nothing is marked: said before "数据导出失败".
+QString folderNotSyncedText(const QString& file, const QString& cause) {
+    return QStringLiteral("文件“%1”已写入，但其所在的文件夹无法同步到磁盘：%2。发票未标记为已导出，")
+        .arg(QDir::toNativeSeparators(file), cause);
+}
 
 QString inFolder(const QString& folder, const QString& name) {
     const QString path = pathutil::childPath(folder, name);
@@ -123,10 +134,10 @@ Result produce(exchangedoc::Type type, const SqlCondition& where, const Context&
         scratchfiles::removeExportParts(folder);
         // The document goes straight into its package, deflated while it is written; it never lies
         // uncompressed on disk, and the package appears under its name only once it is complete.
+        made.addNew(package);
         package::EntryWriter entry(package, base + QStringLiteral(".xml"));
         const QVector<qint64> written = exchangedoc::write(
             *context.data, where, type, {context.taxId, context.enterpriseName, moment.date()}, entry);
-        made.add(package);
         std::optional<Marks> marks;
         if (pending) marks.emplace(*context.data, written);
         // set.ini names the package before it has its name: a run killed at any later moment leaves a
@@ -134,13 +145,23 @@ Result produce(exchangedoc::Type type, const SqlCondition& where, const Context&
         // beside the program) and removes.
         if (encrypted && !packageencryptor::writeHandOff(context.programFolder, handOff))
             throw ExportFailure(QStringLiteral("set.ini 写入失败"));
-        entry.finish([&] { reach(context, Moment::PackageBeingWritten); },
-                     [&] { reach(context, Moment::PackageComplete); });
+        try {
+            entry.finish([&] { reach(context, Moment::PackageBeingWritten); },
+                         [&] { reach(context, Moment::PackageComplete); });
+        } catch (const package::FolderNotSynced& e) {
+            made.keep(package);
+            state.ExportErrorPrefix = folderNotSyncedText(package, QString::fromStdString(e.what()));
+            throw;
+        }
         reach(context, Moment::PackageWritten);
 
         if (encrypted) {
-            if (!QFileInfo::exists(datFile)) made.add(datFile);
+            made.addNew(datFile);
             const packageencryptor::Outcome outcome = packageencryptor::run(context.programFolder, datFile);
+            if (!outcome.folderNotSynced.isEmpty()) {
+                made.keep(datFile);
+                state.ExportErrorPrefix = folderNotSyncedText(datFile, outcome.folderNotSynced);
+            }
             if (!outcome.ok) throw ExportFailure(outcome.reason);
         }
         // This order is what makes an interrupted export safe: the package (and for encrypted output

@@ -303,11 +303,12 @@ void EntryWriter::finish(const std::function<void()>& whileWriting, const std::f
         throw;
     }
     // libzip never syncs what it wrote: putInPlace makes sure the package lasts before it counts as
-    // written. One that has its name but may not outlast a power cut is taken away like any other.
+    // written.
     bool named = false;
     if (!partfile::putInPlace(part, m_zipPath, &named)) {
         const QString text = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(named ? m_zipPath : part);
+        if (named) throw FolderNotSynced(text);
+        QFile::remove(part);
         throw PackError(text);
     }
 }

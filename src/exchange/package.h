@@ -15,6 +15,14 @@ public:
     explicit PackError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
+// The package is whole and on disk under its name, but its folder could not be synced (the text is
+// the cause), so a power cut may yet take the name. The package stays: it replaced any earlier file
+// of that name, and removing it would leave neither.
+class FolderNotSynced : public PackError {
+public:
+    using PackError::PackError;
+};
+
 // A package written while its document is being written: the bytes handed to it are deflated on a
 // thread of their own as they arrive, so producing the document and compressing it overlap and the
 // document never has to lie on disk uncompressed. Nothing appears under zipPath until finish()
@@ -26,10 +34,10 @@ public:
     ~EntryWriter() override;
 
     // Waits for the last bytes to be deflated and writes the package (an existing file of that name
-    // is replaced). Throws PackError; then no package is left behind. whileWriting, when given, is
-    // called once while the package is being written beside zipPath under libzip's scratch name;
-    // beforeNaming once it is complete beside zipPath under its own scratch name, before it takes
-    // zipPath. What either throws fails the package (as PackError from whileWriting, which runs inside
+    // is replaced). Throws PackError; then no package is left behind, except after FolderNotSynced.
+    // whileWriting, when given, is called once while the package is being written beside zipPath under
+    // libzip's scratch name; beforeNaming once it is complete beside zipPath under its own scratch
+    // name, before it takes zipPath. What either throws fails the package (as PackError from whileWriting, which runs inside
     // libzip; as it was thrown from beforeNaming).
     void finish(const std::function<void()>& whileWriting = {}, const std::function<void()>& beforeNaming = {});
 

@@ -88,8 +88,13 @@ Outcome run(const QString& programFolder, const QString& datFile, int timeoutMs)
         return {false, QStringLiteral("加密程序超时")};
     }
     const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {false, QStringLiteral("加密程序失败(%1): %2").arg(process.exitCode()).arg(output)};
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        Outcome failed{false, QStringLiteral("加密程序失败(%1): %2").arg(process.exitCode()).arg(output)};
+        // Its last words are "<folder>: <cause>".
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == folderNotSyncedExit)
+            failed.folderNotSynced = output.section(QStringLiteral(": "), -1);
+        return failed;
+    }
     const QFileInfo produced(datFile);
     if (!produced.isFile() || produced.size() == 0) return {false, QStringLiteral("加密程序没有生成文件: ") + datFile};
     return {true, {}};

@@ -29,10 +29,14 @@ bool writeHandOff(const QString& programFolder, const HandOff& handOff);
 struct Outcome {
     bool ok = false;
     QString reason;  // why the encryption is not done, for the run's own log
+    // The file is written and stays, but its folder could not be synced: the cause; else empty.
+    QString folderNotSynced = {};
 };
 
 // How long the encryptor may take before it is killed and the export counts as failed.
 constexpr int timeLimitMs = 60000;
+// The encryptor's exit code for a file it wrote, synced and named, in a folder it could not sync.
+constexpr int folderNotSyncedExit = 6;
 
 // Runs the encryptor from the program folder and waits for it (timeoutMs at most; it is then
 // killed). It is killed too when the program ends while it runs. Done only when it ran, exited with

@@ -23,6 +23,7 @@
 #include "datamodule.h"
 #include "dataset.h"
 #include "exportrun.h"
+#include "exchangedoc.h"
 #include "exportselection.h"
 #include "gbk.h"
 #include "inifile.h"
@@ -761,9 +762,10 @@ private:
 }  // namespace
 
 // A package counts as written only once it lasts: when it cannot be synced before it takes its name,
-// or its folder after, the export fails with the cause, marks nothing and leaves no package, plain or
-// handed to the encryptor, and no scratch file.
-TEST(ExportRun, APackageThatCannotBeSyncedIsNotWritten) {
+// or its folder after, the export fails and marks nothing. An earlier file of the package's name stays
+// as it was when the package could not take the name, and a package that took it stays, whole, when
+// only its folder could not be synced: the operator is told so. Never is the name left empty.
+TEST(ExportRun, APackageThatCannotBeSyncedMarksNothingAndLeavesTheEarlierOrTheNewFile) {
     const struct {
         const char* what;
         bool encrypted;
@@ -780,6 +782,14 @@ TEST(ExportRun, APackageThatCannotBeSyncedIsNotWritten) {
         ASSERT_TRUE(t.ready);
         if (c.encrypted) t.useKey(signedin::taxId);
         const QString packageFolder = c.encrypted ? t.folder.path() : t.out.path();
+        const QString package =
+            QDir(packageFolder)
+                .filePath(exchangedoc::baseName(exchangedoc::Type::Pending, signedin::taxId, Clock::now()) +
+                          QStringLiteral(".zip"));
+        QFile earlier(package);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+        earlier.close();
         syncfaults::FailingSync sync(c.folder ? syncfaults::folderPattern(packageFolder)
                                               : QStringLiteral(R"(.*/RZ[^/]*\.zip\.part-[0-9a-f]{32})"));
         t.messages.answerPath(t.out.path());
@@ -788,20 +798,59 @@ TEST(ExportRun, APackageThatCannotBeSyncedIsNotWritten) {
 
         EXPECT_GT(sync.failed(), 0);
         EXPECT_TRUE(t.state.failure.contains(causeOf(EIO))) << t.state.failure.toStdString();
-        EXPECT_EQ(t.messages.last().text, QStringLiteral("数据导出失败"));
         EXPECT_EQ(t.marks(), untouched);
-        EXPECT_EQ(everythingIn(t.out.path()), QStringList());
-        EXPECT_EQ(exportFilesIn(t.folder.path()), QStringList());
         EXPECT_TRUE(t.lastLogRow().isEmpty());
+        EXPECT_EQ(exportFilesIn(packageFolder), QStringList{QFileInfo(package).fileName()});
+        if (c.folder) {
+            EXPECT_EQ(t.messages.last().text,
+                      QStringLiteral("文件“%1”已写入，但其所在的文件夹无法同步到磁盘：%2。发票未标记为已导出，数据导出失败")
+                          .arg(package, causeOf(EIO)));
+            EXPECT_TRUE(fileBytes(package).startsWith("PK"));
+        } else {
+            EXPECT_EQ(t.messages.last().text, QStringLiteral("数据导出失败"));
+            EXPECT_EQ(fileBytes(package), QByteArray("earlier"));
+        }
+        if (c.encrypted) {
+            EXPECT_EQ(everythingIn(t.out.path()), QStringList());
+        }
     }
 }
 
-// The encryptor's file lasts as well, or the encryptor fails (exit code 5), says why and leaves no
-// file: a disk that is full while it writes or syncs is told as such, and so is a folder that cannot
-// be synced once the file has its name.
+// The encrypted file likewise: when its folder cannot be synced once it has its name, it stays there
+// whole, in place of an earlier file of that name, the export fails with the cause, and nothing is marked.
+TEST(ExportRun, AnEncryptedFileWhoseFolderCannotBeSyncedStaysAndNothingIsMarked) {
+    Enterprise t;
+    ASSERT_TRUE(t.ready);
+    const TestCertificate cert = t.useKey(signedin::taxId);
+    const QString dat = t.out.filePath(exchangedoc::baseName(exchangedoc::Type::Pending, signedin::taxId, Clock::now()) +
+                                       QStringLiteral(".dat"));
+    QFile earlier(dat);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+    t.messages.answerPath(t.out.path());
+    {
+        EncryptorFault failing("folder");
+        EXPECT_EQ(t.exportPending(), exportrun::Failed);
+    }
+    EXPECT_EQ(t.messages.last().text,
+              QStringLiteral("文件“%1”已写入，但其所在的文件夹无法同步到磁盘：%2。发票未标记为已导出，数据导出失败")
+                  .arg(dat, causeOf(EIO)));
+    EXPECT_EQ(t.marks(), untouched);
+    EXPECT_EQ(everythingIn(t.out.path()), QStringList{QFileInfo(dat).fileName()});
+    EXPECT_TRUE(decrypt(fileBytes(dat), cert).startsWith("PK"));
+}
+
+// The encryptor's file lasts as well, or the encryptor fails, says why and leaves no file (exit code
+// 5): a disk that is full while it writes or syncs is told as such. A folder that cannot be synced
+// once the file has its name is told too (exit code 6), and the file, whole, stays.
 TEST(PackageEncryptor, AFileThatCannotBeWrittenOrSyncedFailsWithItsCause) {
-    const std::pair<const char*, int> faults[] = {{"write", ENOSPC}, {"fsync", ENOSPC}, {"folder", EIO}};
-    for (const auto& [fault, error] : faults) {
+    const struct {
+        const char* fault;
+        int error;
+        bool named;
+    } faults[] = {{"write", ENOSPC, false}, {"fsync", ENOSPC, false}, {"folder", EIO, true}};
+    for (const auto& [fault, error, named] : faults) {
         SCOPED_TRACE(fault);
         Enterprise t;
         ASSERT_TRUE(t.ready);
@@ -821,9 +870,11 @@ TEST(PackageEncryptor, AFileThatCannotBeWrittenOrSyncedFailsWithItsCause) {
         }
 
         EXPECT_FALSE(outcome.ok);
-        EXPECT_TRUE(outcome.reason.contains(QStringLiteral("(5)"))) << outcome.reason.toStdString();
+        EXPECT_TRUE(outcome.reason.contains(named ? QStringLiteral("(6)") : QStringLiteral("(5)")))
+            << outcome.reason.toStdString();
         EXPECT_TRUE(outcome.reason.contains(causeOf(error))) << outcome.reason.toStdString();
-        EXPECT_EQ(everythingIn(t.out.path()), QStringList());
+        EXPECT_EQ(outcome.folderNotSynced, named ? causeOf(error) : QString());
+        EXPECT_EQ(everythingIn(t.out.path()), named ? QStringList{QStringLiteral("out.dat")} : QStringList());
     }
 }
 

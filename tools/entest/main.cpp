@@ -8,7 +8,8 @@
 //
 // Exit codes: 0 done; 1 a key of set.ini is missing; 2 the package cannot be read; 3 the certificate
 // cannot be read or belongs to another tax id; 4 the encryption failed; 5 the datfile cannot be
-// written. On any failure no datfile is left and the reason goes to standard error.
+// written; 6 the datfile is written and on disk, but its folder could not be synced, so a power cut
+// may yet take its name. On any other failure no datfile is left; the reason goes to standard error.
 #include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +33,15 @@
 
 namespace {
 
-enum Exit { Done = 0, MissingSetting = 1, NoPackage = 2, BadCertificate = 3, NotEncrypted = 4, NotWritten = 5 };
+enum Exit {
+    Done = 0,
+    MissingSetting = 1,
+    NoPackage = 2,
+    BadCertificate = 3,
+    NotEncrypted = 4,
+    NotWritten = 5,
+    FolderNotSynced = 6
+};
 
 int fail(Exit code, const QString& why) {
     std::fprintf(stderr, "entest: %s\n", why.toLocal8Bit().constData());
@@ -135,9 +145,11 @@ int main(int argc, char** argv) {
     bool named = false;
     if (!partfile::putInPlace(part, datFile, &named)) {
         const int error = errno;
-        // Named, but its folder is not on disk: no datfile is left on a failure, this one included.
-        if (named) ::unlink(QFile::encodeName(datFile).constData());
-        return named ? notWritten(error) : givenUp(error);
+        // Named, the file stays: it replaced any earlier one of that name, which is gone.
+        if (named)
+            return fail(FolderNotSynced, QFileInfo(datFile).absolutePath() + QStringLiteral(": ") +
+                                             QString::fromLocal8Bit(std::strerror(error)));
+        return givenUp(error);
     }
     return Done;
 }
