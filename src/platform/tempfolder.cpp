@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <string>
 #include <string_view>
@@ -103,6 +104,13 @@ bool removeEntryAt(int dirFd, const char* name, int depth) {
     return false;
 }
 
+// Removes the folder open as fd, which was name in the folder open as parentFd: its contents through
+// fd, then the emptied folder by its name, but only while that name still names it; otherwise it is
+// left, empty, wherever it went.
+void removeFolder(int parentFd, const char* name, int fd) {
+    if (removeContents(fd, 0) && stillNamesAt(parentFd, name, fd)) ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
 // Removes the folders of ended runs from the temporary folder: only our own, of the name mkdtemp gave
 // them, and none a running program holds. Where the temporary folder lacks the sticky bit, anyone may
 // put a link or a folder of their own in a checked folder's place; so every step goes by the
@@ -125,10 +133,7 @@ void removeEndedRuns() {
                 sweepHook()(QDir(QDir::tempPath()).filePath(QFile::decodeName(name.c_str())) + QLatin1Char('/'));
             }
             // Removed while locked: a run that opened it meanwhile waits for the lock, then finds it gone.
-            // The emptied folder goes by its name only while that still names it; otherwise it is left.
-            if (removeContents(fd, 0) && stillNamesAt(temp, name.c_str(), fd)) {
-                ::unlinkat(temp, name.c_str(), AT_REMOVEDIR);
-            }
+            removeFolder(temp, name.c_str(), fd);
         }
         ::close(fd);
     }
@@ -151,14 +156,9 @@ RunTempFolder::RunTempFolder() {
         do {
             locked = ::flock(fd, LOCK_EX);
         } while (locked != 0 && errno == EINTR);
-        if (locked != 0) {
-            // A file system without locks: no sweep can lock the folder either, so it stays ours.
-            ::close(fd);
-            m_path = QFile::decodeName(path) + QLatin1Char('/');
-            return;
-        }
-        if (stillNames(path, fd)) {
-            m_lock = fd;
+        // On a file system without locks no sweep can lock the folder either, so it stays ours.
+        if (locked != 0 || stillNames(path, fd)) {
+            m_folder = fd;
             m_path = QFile::decodeName(path) + QLatin1Char('/');
             return;
         }
@@ -175,13 +175,18 @@ RunTempFolder::~RunTempFolder() {
 }
 
 void RunTempFolder::remove() {
-    if (!m_path.isEmpty()) {
-        // Removed while still locked, so no sweep takes part in it.
-        QDir(m_path).removeRecursively();
-        m_path.clear();
+    if (m_folder < 0) return;
+    // Removed while still locked, so no sweep takes part in it; through its descriptor, as the sweep
+    // does, for its name may have been given to a link or another folder meanwhile.
+    const QFileInfo folder(QDir::cleanPath(m_path));
+    const int parent = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent >= 0) {
+        removeFolder(parent, QFile::encodeName(folder.fileName()).constData(), m_folder);
+        ::close(parent);
+    } else {
+        removeContents(m_folder, 0);
     }
-    if (m_lock >= 0) {
-        ::close(m_lock);
-        m_lock = -1;
-    }
+    m_path.clear();
+    ::close(m_folder);
+    m_folder = -1;
 }

@@ -24,5 +24,5 @@ public:
 
 private:
     QString m_path;
-    int m_lock = -1;  // the folder's descriptor, holding its lock
+    int m_folder = -1;  // the folder's descriptor, holding its lock where the file system has locks
 };

@@ -363,6 +363,32 @@ TEST(RunTempFolder, TheSweepRemovesTheFolderItCheckedNotWhatTookItsName) {
     }
 }
 
+// A run's own folder may be moved away while the run lives and a link put in its place, where the
+// temporary folder lacks the sticky bit. The run empties its folder at exit, not what the link names.
+TEST(RunTempFolder, RemoveEmptiesTheRunsFolderNotWhatTookItsName) {
+    QTemporaryDir temp;
+    QTemporaryDir outside;
+    ASSERT_TRUE(temp.isValid());
+    ASSERT_TRUE(outside.isValid());
+    touch(outside.filePath(QStringLiteral("keep.txt")));
+    const ScopedEnv at("TMPDIR", QFile::encodeName(temp.path()));
+
+    RunTempFolder run;
+    ASSERT_TRUE(run.isValid());
+    ASSERT_TRUE(QDir(run.path()).mkpath(QStringLiteral("sub")));
+    touch(run.path() + QStringLiteral("sub/qv0001.bmp"));
+    const QString named = QDir::cleanPath(run.path());
+    const QString moved = temp.filePath(QStringLiteral("moved"));
+    ASSERT_EQ(::rename(QFile::encodeName(named).constData(), QFile::encodeName(moved).constData()), 0);
+    ASSERT_TRUE(QFile::link(outside.path(), named));
+
+    run.remove();
+    EXPECT_FALSE(run.isValid());
+    EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("keep.txt"))));
+    EXPECT_TRUE(QFileInfo(named).isSymLink());
+    EXPECT_EQ(entriesOf(moved), QStringList());
+}
+
 // ---- InstanceLock
 
 TEST(InstanceLock, SecondLockOnTheSameFolderFailsWhileTheFirstIsHeld) {
