@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <cstdio>
+#include <functional>
 
 #include "clock.h"
 #include "inifile.h"
@@ -277,6 +278,115 @@ TEST(RunTempFolder, TheNextRunRemovesTheFoldersOfKilledRunsOnly) {
     // A run that ends as the program does takes its own folder along.
     live.end();
     EXPECT_FALSE(QFileInfo::exists(live.path()));
+}
+
+void touch(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+// Sets the sweep's hook while it lives, so a failed assertion leaves no hook to the next test.
+class SweepHook {
+public:
+    explicit SweepHook(std::function<void(const QString&)> hook) { RunTempFolder::setSweepHook(std::move(hook)); }
+    ~SweepHook() { RunTempFolder::setSweepHook({}); }
+    SweepHook(const SweepHook&) = delete;
+    SweepHook& operator=(const SweepHook&) = delete;
+};
+
+// Where the temporary folder lacks the sticky bit, anyone may move a killed run's folder away after
+// the sweep checked it and put a link or a folder of their own in its place. The sweep removes what
+// it checked, however deep and never through a link inside, and nothing of what took its name.
+TEST(RunTempFolder, TheSweepRemovesTheFolderItCheckedNotWhatTookItsName) {
+    const struct {
+        const char* what;
+        bool link, folder;
+    } cases[] = {
+        {"nothing takes its name", false, false},
+        {"a link to another folder takes its name", true, false},
+        {"another folder takes its name", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir temp;
+        QTemporaryDir outside;
+        ASSERT_TRUE(temp.isValid());
+        ASSERT_TRUE(outside.isValid());
+        touch(outside.filePath(QStringLiteral("keep.txt")));
+        const ScopedEnv at("TMPDIR", QFile::encodeName(temp.path()));
+
+        HeldRun killed;
+        const QString run = killed.path();
+        ASSERT_FALSE(run.isEmpty());
+        ASSERT_TRUE(QDir(run).mkpath(QStringLiteral("a/b/c")));
+        touch(run + QStringLiteral("a/b/c/qv0002.bmp"));
+        ASSERT_TRUE(QFile::link(outside.path(), run + QStringLiteral("a/b/outside")));
+        ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("keep.txt")), run + QStringLiteral("a/keep.txt")));
+        killed.kill();
+
+        const QString name = nameOf(run);
+        const QString moved = temp.filePath(QStringLiteral("moved"));
+        const QString substitute = temp.filePath(name);
+        int swaps = 0;
+        const SweepHook hook([&](const QString& folder) {
+            if (nameOf(folder) != name || !(c.link || c.folder)) return;
+            ++swaps;
+            EXPECT_EQ(::rename(QFile::encodeName(substitute).constData(), QFile::encodeName(moved).constData()), 0);
+            if (c.link) {
+                EXPECT_TRUE(QFile::link(outside.path(), substitute));
+            }
+            if (c.folder) {
+                EXPECT_TRUE(QDir(temp.path()).mkdir(name));
+                touch(substitute + QStringLiteral("/theirs.txt"));
+            }
+        });
+
+        RunTempFolder next;
+        ASSERT_TRUE(next.isValid());
+
+        QStringList expected{nameOf(next.path())};
+        if (c.link || c.folder) {
+            EXPECT_EQ(swaps, 1);
+            expected << name << QStringLiteral("moved");
+            // Emptied through the descriptor that was checked; its name no longer names it, so it stays.
+            EXPECT_EQ(entriesOf(moved), QStringList());
+        }
+        expected.sort();
+        EXPECT_EQ(entriesOf(temp.path()), expected);
+        EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("keep.txt"))));
+        if (c.link) {
+            EXPECT_TRUE(QFileInfo(substitute).isSymLink());
+        }
+        if (c.folder) {
+            EXPECT_EQ(entriesOf(substitute), QStringList{QStringLiteral("theirs.txt")});
+        }
+    }
+}
+
+// A run's own folder may be moved away while the run lives and a link put in its place, where the
+// temporary folder lacks the sticky bit. The run empties its folder at exit, not what the link names.
+TEST(RunTempFolder, RemoveEmptiesTheRunsFolderNotWhatTookItsName) {
+    QTemporaryDir temp;
+    QTemporaryDir outside;
+    ASSERT_TRUE(temp.isValid());
+    ASSERT_TRUE(outside.isValid());
+    touch(outside.filePath(QStringLiteral("keep.txt")));
+    const ScopedEnv at("TMPDIR", QFile::encodeName(temp.path()));
+
+    RunTempFolder run;
+    ASSERT_TRUE(run.isValid());
+    ASSERT_TRUE(QDir(run.path()).mkpath(QStringLiteral("sub")));
+    touch(run.path() + QStringLiteral("sub/qv0001.bmp"));
+    const QString named = QDir::cleanPath(run.path());
+    const QString moved = temp.filePath(QStringLiteral("moved"));
+    ASSERT_EQ(::rename(QFile::encodeName(named).constData(), QFile::encodeName(moved).constData()), 0);
+    ASSERT_TRUE(QFile::link(outside.path(), named));
+
+    run.remove();
+    EXPECT_FALSE(run.isValid());
+    EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("keep.txt"))));
+    EXPECT_TRUE(QFileInfo(named).isSymLink());
+    EXPECT_EQ(entriesOf(moved), QStringList());
 }
 
 // ---- InstanceLock
