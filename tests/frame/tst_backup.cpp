@@ -9,6 +9,7 @@
 
 #include "backup.h"
 #include "monthstatistics.h"
+#include "readall.h"
 #include "silentabort.h"
 #include "sqlitefixture.h"
 #include "syncfaults.h"
@@ -213,10 +214,7 @@ TEST_F(BackupTest, AnAutomaticCopyThatCannotBeSyncedIsNotMade) {
     backupTo(backups + QStringLiteral("first"));
     ASSERT_EQ(automaticCopies(), QStringList{QStringLiteral(".1212103000.mbk")});
     const QString earlier = folder.file(QStringLiteral(".1212103000.mbk"));
-    const QByteArray earlierBytes = [&] {
-        QFile f(earlier);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray earlierBytes = readAll(earlier);
 
     const std::pair<const char*, QString> cases[] = {
         {"file", QStringLiteral(R"(.*/\.part-[0-9a-f]{32}\.mbk)")},
