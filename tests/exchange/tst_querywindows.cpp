@@ -487,10 +487,7 @@ TEST_F(QueryWindowsTest, CorrectionAndExportWindowsStayInFrontWhenTheActivationC
 // window opened before it, in front with the focus, also once the window manager has given the
 // activation back after the close question or any other box.
 TEST_F(QueryWindowsTest, ClosingTheCorrectionOrExportBringsBackTheQueryWindow) {
-    auto* review = new QWidget;
-    review->setObjectName(QStringLiteral("frm_scan0001"));
-    new QLineEdit(review);
-    mw->addChild(review);
+    signedin::addReviewWindow(*mw);
     messages.answer(MsgAnswer::Ok);  // 扫描结果未入库，是否退出
     Tfrm_query* query = openQuery();
     control(query, "msk_fphm")->setFocus();

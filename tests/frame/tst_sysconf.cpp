@@ -728,10 +728,7 @@ protected:
     void SetUp() override {
         SettingsWindowTest::SetUp();
         registerChildWindow({QStringLiteral("frm_rizi"), [] { return new Tfrm_rizi; }});
-        review = new QWidget;
-        review->setObjectName(QStringLiteral("frm_scan0001"));
-        new QLineEdit(review);
-        mw->addChild(review);
+        review = signedin::addReviewWindow(*mw);
         openSettings();
         control<QPushButton>("RzBitBtn_rizi")->click();
         log = mw->childWindow(QStringLiteral("frm_rizi"));
