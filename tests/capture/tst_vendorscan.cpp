@@ -12,6 +12,7 @@
 
 #include "gbk.h"
 #include "libraryfill.h"
+#include "readall.h"
 #include "scriptedmessageservice.h"
 #include "silentabort.h"
 #include "testprogramfolder.h"
@@ -414,10 +415,6 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    static QByteArray readFile(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     // One press; returns how it ended: "" completed, "silent", or the exception's text.
     QString pressAw500() {
         try {
@@ -496,7 +493,7 @@ TEST_F(VendorPathTest, Aw500ResultsAndTheLibraryAlwaysTerminated) {
         const QString copy = settings.tempPath + QStringLiteral("qvScanTempFile/qv0007.tif");
         EXPECT_EQ(host.windows[0].name, QStringLiteral("frm_scan0007"));
         EXPECT_EQ(host.windows[0].imagePath, copy);
-        EXPECT_EQ(readFile(copy), QByteArray("page one"));
+        EXPECT_EQ(readAll(copy), QByteArray("page one"));
         ASSERT_TRUE(host.windows[0].page);
         EXPECT_EQ(host.windows[0].page->code, QStringLiteral("1100253130"));
         EXPECT_EQ(host.windows[0].page->cipherLines[3], QStringLiteral("345678901234567890123"));
@@ -516,7 +513,7 @@ TEST_F(VendorPathTest, Aw500ReplacesAnEarlierCopyOfTheSameNumber) {
     const QString copy = settings.tempPath + QStringLiteral("qvScanTempFile/qv0001.tif");
     writeFile(copy, "stale");
     EXPECT_EQ(pressAw500(), QString());
-    EXPECT_EQ(readFile(copy), QByteArray("page one"));
+    EXPECT_EQ(readAll(copy), QByteArray("page one"));
 }
 
 TEST_F(VendorPathTest, Aw500GoodsCountThatIsNoNumberEndsTheRunWithTheWindowKept) {
@@ -628,7 +625,7 @@ TEST_F(EpsonPathTest, TwoRunsOfTwoPagesTakeImageNumbersAndKeepTheirImages) {
     EXPECT_EQ(images.size(), 4);
     EXPECT_EQ(epson.recognized, images);
     for (const FakeHost::Window& w : host.windows) {
-        EXPECT_EQ(readFile(w.imagePath), w.imagePath.toUtf8()) << "each window's image is its own page";
+        EXPECT_EQ(readAll(w.imagePath), w.imagePath.toUtf8()) << "each window's image is its own page";
         ASSERT_TRUE(w.page);
         EXPECT_TRUE(w.page->barcodeMode);
         EXPECT_EQ(w.page->barcodeCipher, QStringLiteral("12+-"));

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "mscanrules.h"
+#include "readall.h"
 #include "sanetestbackend.h"
 #include "scannerlibrary.h"
 #include "sheetcode.h"
@@ -379,11 +380,7 @@ TEST_F(StandIn, Aw500LibraryChecksItsCallerAndReadsOneSheetPerCall) {
     ASSERT_EQ(lib.FpScannerInitialize(), HGINIT_READY);
     ASSERT_EQ(lib.FpScanNewPage(&head, &text, &kind, 0), HGSCAN_OK);
     EXPECT_EQ(kind, 0);
-    const SheetRecord sheet = parseSheetList(QString::fromUtf8([] {
-                                  QFile f(QStringLiteral(SAMPLE_SHEETS));
-                                  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-                              }()))
-                                  .value(0);
+    const SheetRecord sheet = parseSheetList(QString::fromUtf8(readAll(QStringLiteral(SAMPLE_SHEETS)))).value(0);
     EXPECT_EQ(QByteArray(head.code, qsizetype(strnlen(head.code, sizeof head.code))), sheet.code.toLatin1());
     EXPECT_EQ(QByteArray(head.machineNo, qsizetype(strnlen(head.machineNo, sizeof head.machineNo))),
               sheet.machineNo.toLatin1());

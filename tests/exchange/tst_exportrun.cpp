@@ -30,6 +30,7 @@
 #include "keycert.h"
 #include "packageencryptor.h"
 #include "packagereader.h"
+#include "readall.h"
 #include "scopedenv.h"
 #include "scratchfiles.h"
 #include "scriptedmessageservice.h"
@@ -64,11 +65,6 @@ QByteArray decrypt(const QByteArray& envelope, const TestCertificate& recipient)
     CMS_ContentInfo_free(cms);
     BIO_free(in);
     return plain;
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A signed-in enterprise with four invoices of the tax month 2026-11: a refused one submitted once,
@@ -356,9 +352,9 @@ TEST(ExportRun, EncryptedPackageOpensWithTheEnterprisesKey) {
         EXPECT_EQ(ini.readString(QStringLiteral("out"), QStringLiteral("keyfile")), t.dm->KeyPath);
         EXPECT_EQ(ini.readString(QStringLiteral("out"), QStringLiteral("nsr")), signedin::taxId);
 
-        const QByteArray plain = decrypt(fileBytes(dat), cert);
+        const QByteArray plain = decrypt(readAll(dat), cert);
         ASSERT_FALSE(plain.isEmpty());
-        EXPECT_EQ(plain, fileBytes(package));
+        EXPECT_EQ(plain, readAll(package));
         EXPECT_EQ(readPackage(package).name, base + QStringLiteral(".xml"));
         // What the next start takes for a package left for the encryptor.
         EXPECT_TRUE(scratchfiles::isPendingPackage(QFileInfo(package).fileName()));
@@ -494,7 +490,7 @@ TEST(PackageEncryptor, GivesTheFileItsNameOnlyWhenComplete) {
         EXPECT_EQ(QDir(t.out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("out.dat")});
         if (r.ok) {
-            EXPECT_EQ(decrypt(fileBytes(dat), cert), QByteArray("the package"));
+            EXPECT_EQ(decrypt(readAll(dat), cert), QByteArray("the package"));
         }
     }
 }
@@ -590,7 +586,7 @@ TEST(ExportRun, APathTheSetIniCannotKeepIsRefused) {
                                                         : QStringLiteral("Key文件“%1”的路径").arg(keyPath);
         EXPECT_EQ(t.messages.last().text, named + QStringLiteral("中含有set.ini无法保存的字符，数据导出失败"));
         EXPECT_EQ(t.marks(), untouched);
-        EXPECT_EQ(fileBytes(setIni), c.setIni);
+        EXPECT_EQ(readAll(setIni), c.setIni);
         EXPECT_EQ(QDir(t.folder.path()).entryList({QStringLiteral("RZ*")}, QDir::Files), QStringList());
         EXPECT_EQ(QDir(chosen).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
@@ -805,10 +801,10 @@ TEST(ExportRun, APackageThatCannotBeSyncedMarksNothingAndLeavesTheEarlierOrTheNe
             EXPECT_EQ(t.messages.last().text,
                       QStringLiteral("文件“%1”已写入，但其所在的文件夹无法同步到磁盘：%2。发票未标记为已导出，数据导出失败")
                           .arg(package, causeOf(EIO)));
-            EXPECT_TRUE(fileBytes(package).startsWith("PK"));
+            EXPECT_TRUE(readAll(package).startsWith("PK"));
         } else {
             EXPECT_EQ(t.messages.last().text, QStringLiteral("数据导出失败"));
-            EXPECT_EQ(fileBytes(package), QByteArray("earlier"));
+            EXPECT_EQ(readAll(package), QByteArray("earlier"));
         }
         if (c.encrypted) {
             EXPECT_EQ(everythingIn(t.out.path()), QStringList());
@@ -838,7 +834,7 @@ TEST(ExportRun, AnEncryptedFileWhoseFolderCannotBeSyncedStaysAndNothingIsMarked)
                   .arg(dat, causeOf(EIO)));
     EXPECT_EQ(t.marks(), untouched);
     EXPECT_EQ(everythingIn(t.out.path()), QStringList{QFileInfo(dat).fileName()});
-    EXPECT_TRUE(decrypt(fileBytes(dat), cert).startsWith("PK"));
+    EXPECT_TRUE(decrypt(readAll(dat), cert).startsWith("PK"));
 }
 
 // The encryptor's file lasts as well, or the encryptor fails, says why and leaves no file (exit code
@@ -894,7 +890,7 @@ TEST(ExportRun, AnEncryptorKilledBeforeNamingItsFileLeavesOnlyTheProgramsScratch
     const QStringList left = everythingIn(t.out.path());
     ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(scratchfiles::isEncryptedPart(left.first())) << left.first().toStdString();
-    EXPECT_TRUE(decrypt(fileBytes(QDir(t.out.path()).filePath(left.first())), cert).startsWith("PK"))
+    EXPECT_TRUE(decrypt(readAll(QDir(t.out.path()).filePath(left.first())), cert).startsWith("PK"))
         << "the whole encrypted package";
 
     Clock::advance(1);

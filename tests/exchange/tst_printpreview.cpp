@@ -21,6 +21,7 @@
 #include "connection.h"
 #include "datamodule.h"
 #include "packagereader.h"
+#include "readall.h"
 #include "register_exchange.h"
 #include "reportview.h"
 #include "scriptedmessageservice.h"
@@ -325,10 +326,7 @@ TEST_F(PrintPreviewTest, ExcelExportWritesTheQueriedInvoicesWithTheirTitles) {
     EXPECT_EQ(messages.last().text, QStringLiteral("文件成功导出"));
 
     // Cancel to the overwrite question leaves the file as it was.
-    const QByteArray before = [&] {
-        QFile f(target);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray before = readAll(target);
     mw->QueryCondition = {};
     messages.answerPath(target);
     messages.answer(MsgAnswer::Cancel);

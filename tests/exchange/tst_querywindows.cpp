@@ -113,6 +113,16 @@ protected:
         return w;
     }
     void press(QWidget* window, const char* name) { control<QPushButton>(window, name)->click(); }
+    // 导出 of the query window, with the month dialog it opens confirmed as it comes.
+    void pressExport(QWidget* query) {
+        QTimer::singleShot(0, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr) << "no month dialog";
+            EXPECT_EQ(dialog, frm_mach1.data());
+            dialog->findChild<QPushButton*>(QStringLiteral("RzBitBtn1"))->click();
+        });
+        press(query, "RzBitBtn_out");
+    }
     QString label(QWidget* window, const char* name) { return control<QLabel>(window, name)->text(); }
     QStringList listed(const char* field = "fphm") {
         DataSet* set = dm->dd_dktemp;
@@ -435,13 +445,7 @@ TEST_F(QueryWindowsTest, ExportButtonClosesTheActiveCorrectionThenOpensTheExport
     press(query, "RzBitBtn_edit");
     ASSERT_EQ(mw->activeChild(), frm_edit.data());
     messages.answer(MsgAnswer::Ok);  // 是否退出数据修改
-    QTimer::singleShot(0, [] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr) << "no month dialog";
-        EXPECT_EQ(dialog, frm_mach1.data());
-        dialog->findChild<QPushButton*>(QStringLiteral("RzBitBtn1"))->click();
-    });
-    press(query, "RzBitBtn_out");
+    pressExport(query);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(frm_edit);
     ASSERT_TRUE(frm_out);
@@ -460,13 +464,6 @@ TEST_F(QueryWindowsTest, CorrectionAndExportWindowsStayInFrontWhenTheActivationC
         control(query, "msk_fphm")->setFocus();
         ASSERT_EQ(mw->activeChild(), query);
     };
-    auto pressExport = [&] {
-        QTimer::singleShot(0, [] {
-            ASSERT_NE(QApplication::activeModalWidget(), nullptr) << "no month dialog";
-            QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("RzBitBtn1"))->click();
-        });
-        press(query, "RzBitBtn_out");
-    };
     for (const bool alreadyOpen : {false, true}) {
         SCOPED_TRACE(alreadyOpen ? "already open" : "new");
         backToTheQuery();
@@ -478,7 +475,7 @@ TEST_F(QueryWindowsTest, CorrectionAndExportWindowsStayInFrontWhenTheActivationC
         if (alreadyOpen) {
             press(query, "RzBitBtn_out");
         } else {
-            pressExport();
+            pressExport(query);
         }
         activation::takenAndGivenBack(mw.get());
         EXPECT_TRUE(activation::inFront(mw->mdiArea(), frm_out));
@@ -490,10 +487,7 @@ TEST_F(QueryWindowsTest, CorrectionAndExportWindowsStayInFrontWhenTheActivationC
 // window opened before it, in front with the focus, also once the window manager has given the
 // activation back after the close question or any other box.
 TEST_F(QueryWindowsTest, ClosingTheCorrectionOrExportBringsBackTheQueryWindow) {
-    auto* review = new QWidget;
-    review->setObjectName(QStringLiteral("frm_scan0001"));
-    new QLineEdit(review);
-    mw->addChild(review);
+    signedin::addReviewWindow(*mw);
     messages.answer(MsgAnswer::Ok);  // 扫描结果未入库，是否退出
     Tfrm_query* query = openQuery();
     control(query, "msk_fphm")->setFocus();
@@ -509,11 +503,7 @@ TEST_F(QueryWindowsTest, ClosingTheCorrectionOrExportBringsBackTheQueryWindow) {
     EXPECT_FALSE(frm_edit);
     EXPECT_TRUE(activation::inFront(mw->mdiArea(), query)) << "数据修改 closed";
 
-    QTimer::singleShot(0, [] {
-        ASSERT_NE(QApplication::activeModalWidget(), nullptr) << "no month dialog";
-        QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("RzBitBtn1"))->click();
-    });
-    press(query, "RzBitBtn_out");
+    pressExport(query);
     ASSERT_TRUE(frm_out);
     press(frm_out, "SpeedButton3");
     activation::takenAndGivenBack(mw.get());

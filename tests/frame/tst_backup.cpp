@@ -9,17 +9,13 @@
 
 #include "backup.h"
 #include "monthstatistics.h"
+#include "readall.h"
 #include "silentabort.h"
 #include "sqlitefixture.h"
 #include "syncfaults.h"
 #include "sysconf_fixture.h"
 
 namespace {
-
-QByteArray readFileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class BackupTest : public SettingsFixture {
 protected:
@@ -237,7 +233,7 @@ TEST_F(BackupTest, ABackupThatCannotBeSyncedKeepsTheEarlierOrTheNewFileAndSaysWh
         } else {
             EXPECT_EQ(lastMessage().icon, MsgIcon::Error);
             EXPECT_TRUE(lastMessage().text.contains(target)) << lastMessage().text.toStdString();
-            EXPECT_EQ(readFileBytes(target), QByteArray("earlier backup"));
+            EXPECT_EQ(readAll(target), QByteArray("earlier backup"));
             EXPECT_EQ(column("f_back_date"), before);
             EXPECT_EQ(logRows(), logged);
             EXPECT_EQ(automaticCopies(), copiesBefore);
@@ -255,7 +251,7 @@ TEST_F(BackupTest, AnAutomaticCopyThatCannotBeSyncedIsNotMadeOrKeptWhole) {
     backupTo(backups + QStringLiteral("first"));
     ASSERT_EQ(automaticCopies(), QStringList{QStringLiteral(".1212103000.mbk")});
     const QString earlier = folder.file(QStringLiteral(".1212103000.mbk"));
-    const QByteArray earlierBytes = readFileBytes(earlier);
+    const QByteArray earlierBytes = readAll(earlier);
 
     const struct {
         const char* what;
@@ -280,14 +276,14 @@ TEST_F(BackupTest, AnAutomaticCopyThatCannotBeSyncedIsNotMadeOrKeptWhole) {
         EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden),
                   QStringList());
         if (c.made) {
-            EXPECT_EQ(readFileBytes(copy), readFileBytes(backups + QLatin1String(c.what) + QStringLiteral(".mbk")));
+            EXPECT_EQ(readAll(copy), readAll(backups + QLatin1String(c.what) + QStringLiteral(".mbk")));
             EXPECT_EQ(column("f_back_path").toString(), copy);
             EXPECT_EQ(automaticCopies(), QStringList{QFileInfo(copy).fileName()});
         } else {
             EXPECT_FALSE(QFile::exists(copy));
             EXPECT_EQ(column("f_back_path").toString(), recorded);
             EXPECT_EQ(automaticCopies(), QStringList{QStringLiteral(".1212103000.mbk")});
-            EXPECT_EQ(readFileBytes(earlier), earlierBytes);
+            EXPECT_EQ(readAll(earlier), earlierBytes);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "Unit_msgbox.h"
 #include "loginfixture.h"
 #include "operatorinput.h"
+#include "readall.h"
 
 namespace {
 
@@ -368,10 +369,8 @@ TEST_F(EnterpriseTest, DeletionStopsWithoutChangeWhenRefused) {
 TEST_F(EnterpriseTest, DeletionIsAllOrNothingWhenTheLogFileCannotGo) {
     addEnterprise(firstId, QStringLiteral("第一企业"));
     openLogin();
-    const QByteArray invoices = [&] {
-        QFile f(dataFile(firstId));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray invoices = readAll(dataFile(firstId));
+    ASSERT_TRUE(QFile::exists(dataFile(firstId)));
     ASSERT_FALSE(invoices.isEmpty());
     ASSERT_TRUE(QFile::remove(logFile(firstId)));
     ASSERT_TRUE(QDir().mkpath(logFile(firstId) + QStringLiteral("/inside")));

@@ -9,6 +9,7 @@
 #include "connection.h"
 #include "dbmaintenance.h"
 #include "partfile.h"
+#include "readall.h"
 #include "scratchfiles.h"
 #include "scriptedmessageservice.h"
 #include "sqlitefixture.h"
@@ -16,11 +17,6 @@
 #include "testprogramfolder.h"
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);

@@ -138,11 +138,8 @@ protected:
 
     // A review window in front with the keyboard focus in one of its fields.
     QWidget* openReviewWindow(const QString& name = QStringLiteral("frm_scan0001")) {
-        auto* review = new QWidget;
-        review->setObjectName(name);
-        auto* field = new QLineEdit(review);
-        mw->addChild(review);
-        field->setFocus();
+        QWidget* review = signedin::addReviewWindow(*mw, name);
+        review->findChild<QLineEdit*>()->setFocus();
         QCoreApplication::processEvents();
         return review;
     }
@@ -259,9 +256,7 @@ TEST_F(MainWindowTest, OtherChildrenStayOpen) {
     mw->openChildWindow(QStringLiteral("frm_query"));
     mw->openChildWindow(QStringLiteral("frm_user"));  // closes the active query window
     mw->mdiArea()->setActiveSubWindow(nullptr);
-    auto* scan = new QWidget;
-    scan->setObjectName(QStringLiteral("frm_scan0002"));
-    mw->addChild(scan);
+    signedin::addReviewWindow(*mw, QStringLiteral("frm_scan0002"));
     messages.answer(MsgAnswer::Ok);
     click("Sbtn_datain");
     EXPECT_EQ(openWindows(),
@@ -461,9 +456,7 @@ TEST_F(MainWindowTest, ActiveChildNamesTheFunctionInTheCaption) {
     mw->openChildWindow(QStringLiteral("frm_query"));
     mw->ShowActiveChild();
     EXPECT_EQ(mw->windowTitle(), QStringLiteral("泓岱增值税专用发票抵扣联信息企业采集方式系统   -->查询统计"));
-    auto* scan = new QWidget;
-    scan->setObjectName(QStringLiteral("frm_scan0007"));
-    mw->addChild(scan);
+    signedin::addReviewWindow(*mw, QStringLiteral("frm_scan0007"));
     mw->ShowActiveChild();
     EXPECT_EQ(mw->windowTitle(), QStringLiteral("泓岱增值税专用发票抵扣联信息企业采集方式系统   -->扫描识别"));
     for (QMdiSubWindow* sub : mw->mdiArea()->subWindowList()) sub->close();

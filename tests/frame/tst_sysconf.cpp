@@ -18,6 +18,7 @@
 #include "activation.h"
 #include "childwindows.h"
 #include "inifile.h"
+#include "readall.h"
 #include "silentabort.h"
 #include "sysconf_fixture.h"
 #include "testcertificates.h"
@@ -35,11 +36,6 @@ QByteArray certificateFor(const QString& commonName) {
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // ---- Change detection ----
@@ -403,7 +399,7 @@ TEST_F(SettingsWindowTest, ASaveWritesTheRowTheFilesAndTheLoginContext) {
     EXPECT_EQ(column("f_key_path").toString(), QStringLiteral("任意"));
     EXPECT_EQ(column("f_out_type").toString(), QStringLiteral("0"));
 
-    EXPECT_EQ(readFile(folder.file(QStringLiteral("VerSet.Config"))), QByteArray("false\n"));
+    EXPECT_EQ(readAll(folder.file(QStringLiteral("VerSet.Config"))), QByteArray("false\n"));
     IniFile ini(folder.file(QStringLiteral("syscfg.ini")));
     EXPECT_FALSE(ini.sectionExists(QStringLiteral("Comm")));
     EXPECT_EQ(ini.keys(QStringLiteral("V3")), QStringList{QStringLiteral("Keep")});
@@ -508,8 +504,8 @@ TEST_F(SettingsWindowTest, ARefusedSaveChangesNeitherRowNorFilesNorContext) {
          "系统设置", "对比度必须是整数", nullptr, false},
     };
     const QVariantList rowBefore = row();
-    const QByteArray verSetBefore = readFile(folder.file(QStringLiteral("VerSet.Config")));
-    const QByteArray scanIniBefore = readFile(folder.file(QStringLiteral("syscfg.ini")));
+    const QByteArray verSetBefore = readAll(folder.file(QStringLiteral("VerSet.Config")));
+    const QByteArray scanIniBefore = readAll(folder.file(QStringLiteral("syscfg.ini")));
     for (const RefusedSave& c : cases) {
         SCOPED_TRACE(c.what);
         Tfrm_sysconf* window = openSettings();
@@ -535,8 +531,8 @@ TEST_F(SettingsWindowTest, ARefusedSaveChangesNeitherRowNorFilesNorContext) {
                       QLatin1String(c.focused));
         }
         EXPECT_EQ(row(), rowBefore);
-        EXPECT_EQ(readFile(folder.file(QStringLiteral("VerSet.Config"))), verSetBefore);
-        EXPECT_EQ(readFile(folder.file(QStringLiteral("syscfg.ini"))), scanIniBefore);
+        EXPECT_EQ(readAll(folder.file(QStringLiteral("VerSet.Config"))), verSetBefore);
+        EXPECT_EQ(readAll(folder.file(QStringLiteral("syscfg.ini"))), scanIniBefore);
         EXPECT_EQ(dm->CurQymc, QStringLiteral("测试企业"));
         EXPECT_EQ(dm->ScanType, QStringLiteral("1"));
         EXPECT_EQ(dm->OutType, QStringLiteral("0"));
@@ -589,7 +585,7 @@ TEST_F(SettingsWindowTest, KeyButtonCopiesTheEnterprisesKeyIntoTheKeyFolder) {
     control<QToolButton>("SpeedButton2")->click();
     EXPECT_TRUE(messageTexts().isEmpty());
     EXPECT_EQ(control<QLineEdit>("edit_key")->text(), keyTarget());
-    EXPECT_EQ(readFile(keyTarget()), ours);
+    EXPECT_EQ(readAll(keyTarget()), ours);
     EXPECT_EQ(mw->KeyCertId, taxId);
     // Nothing is stored before a save.
     EXPECT_EQ(column("f_key_path").toString(), QString());
@@ -600,7 +596,7 @@ TEST_F(SettingsWindowTest, KeyButtonCopiesTheEnterprisesKeyIntoTheKeyFolder) {
     control<QToolButton>("SpeedButton2")->click();
     EXPECT_TRUE(messageTexts().isEmpty());
     EXPECT_EQ(control<QLineEdit>("edit_key")->text(), keyTarget());
-    EXPECT_EQ(readFile(keyTarget()), ours);
+    EXPECT_EQ(readAll(keyTarget()), ours);
     EXPECT_EQ(QDir(folder.file(QStringLiteral("KEY文件夹"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
@@ -631,7 +627,7 @@ TEST_F(SettingsWindowTest, KeyButtonRefusesFilesThatAreNotTheEnterprisesKey) {
             EXPECT_EQ(lastMessage().text, QStringLiteral("不是本公司的Key"));
         }
         EXPECT_EQ(control<QLineEdit>("edit_key")->text(), QStringLiteral("/old/key.dat"));
-        EXPECT_EQ(readFile(keyTarget()), oldKey);
+        EXPECT_EQ(readAll(keyTarget()), oldKey);
     }
 }
 
@@ -732,10 +728,7 @@ protected:
     void SetUp() override {
         SettingsWindowTest::SetUp();
         registerChildWindow({QStringLiteral("frm_rizi"), [] { return new Tfrm_rizi; }});
-        review = new QWidget;
-        review->setObjectName(QStringLiteral("frm_scan0001"));
-        new QLineEdit(review);
-        mw->addChild(review);
+        review = signedin::addReviewWindow(*mw);
         openSettings();
         control<QPushButton>("RzBitBtn_rizi")->click();
         log = mw->childWindow(QStringLiteral("frm_rizi"));

@@ -7,6 +7,7 @@
 
 #include "gbk.h"
 #include "inifile.h"
+#include "readall.h"
 
 namespace {
 
@@ -18,10 +19,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    QByteArray contents() const {
-        QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray contents() const { return readAll(path()); }
 
     QTemporaryDir m_dir;
 };

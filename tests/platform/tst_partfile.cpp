@@ -9,14 +9,10 @@
 #include <optional>
 
 #include "partfile.h"
+#include "readall.h"
 #include "syncfaults.h"
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void put(const QString& path, const QByteArray& bytes) {
     QFile f(path);

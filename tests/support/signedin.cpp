@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 
 #include "Unit_mdi.h"
 #include "clock.h"
@@ -69,6 +70,14 @@ std::unique_ptr<Tfrm_mdi> showMainWindow() {
     QApplication::setActiveWindow(mw.get());
     QCoreApplication::processEvents();
     return mw;
+}
+
+QWidget* addReviewWindow(Tfrm_mdi& mw, const QString& name) {
+    auto* review = new QWidget;
+    review->setObjectName(name);
+    new QLineEdit(review);
+    mw.addChild(review);
+    return review;
 }
 
 }  // namespace signedin

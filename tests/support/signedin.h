@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+class QWidget;
 class TDataModule1;
 class Tfrm_mdi;
 class TestProgramFolder;
@@ -26,5 +27,9 @@ std::unique_ptr<TDataModule1> signIn(const TestProgramFolder& folder, const QStr
 
 // A main window shown and made the active window; its first show runs the steps after the sign-in.
 std::unique_ptr<Tfrm_mdi> showMainWindow();
+
+// A stand-in for a review window a scan run left open: a child of the main window with a field that
+// can take the focus. The main window's rules go by the name, so to them it is a review window.
+QWidget* addReviewWindow(Tfrm_mdi& mw, const QString& name = QStringLiteral("frm_scan0001"));
 
 }  // namespace signedin
