@@ -9,16 +9,18 @@
 
 namespace {
 
+// A tax id has up to 20 characters of 0-9 and A-Z, and W takes the most room of them.
+const char widestTaxId[] = "WWWWWWWWWWWWWWWWWWWW";
+
 // The longest content of each fixed-length field, as a sample of its widest characters: the code
-// has 10 or 12 digits, the index key two day/hour letters among its digits, a tax id up to 20.
+// has 10 or 12 digits, the index key two day/hour letters among its digits.
 struct FixedWidthField {
     const char* field;
     const char* longest;
 };
 const FixedWidthField fixedWidthFields[] = {
-    {"fpdm", "000000000000"},          {"fphm", "00000000"},
-    {"sy", "0000000000MM0000"},        {"xfdjh", "00000000000000000000"},
-    {"nsdjh", "00000000000000000000"},
+    {"fpdm", "000000000000"}, {"fphm", "00000000"},   {"sy", "0000000000MM0000"},
+    {"xfdjh", widestTaxId},   {"nsdjh", widestTaxId},
 };
 
 void sizeColumns(QTableView* grid, const DataSetModel* model) {
