@@ -1,9 +1,10 @@
 // The function windows on the screens the program meets: 1280x800, 1366x768, the 1440x900 the review
 // window was designed for, and 1920x1080. Whatever the screen, every control of a function window lies
 // in the part of the MDI area the operator sees, and every field of a tax id, an invoice code or an
-// invoice number shows the longest one whole. A program of its own, because the screens are the
-// platform's settings, read before the application object exists: one virtual screen of each size,
-// side by side, and the main window maximized on the screen a test names.
+// invoice number, and every grid column of a tax id, shows the longest one whole. A program of its
+// own, because the screens are the platform's settings, read before the application object exists:
+// one virtual screen of each size, side by side, and the main window maximized on the screen a test
+// names.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -14,13 +15,17 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "../exchange/gridchecks.h"
 #include "Unit_jg.h"
+#include "Unit_login.h"
 #include "Unit_mdi.h"
 #include "Unit_scan.h"
 #include "childwindows.h"
+#include "connection.h"
 #include "datamodule.h"
 #include "offscreenscreens.h"
 #include "register_admin.h"
@@ -340,6 +345,115 @@ TEST_P(FieldsOnScreen, EveryTaxIdCodeAndNumberFieldShowsTheLongestValueWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, FieldsOnScreen, ::testing::ValuesIn(screenSizes), [](const ::testing::TestParamInfo<QSize>& info) {
+        return QStringLiteral("%1x%2").arg(info.param.width()).arg(info.param.height()).toStdString();
+    });
+
+// Every grid column that shows a tax id, by its window and title: the invoices of the query, export
+// and import windows, and the enterprises of the sign-in. (The correction window shows its invoice in
+// fields; the statistics window keeps its list of invoices hidden and shows only their goods.)
+const struct TaxIdColumn {
+    const char* window;
+    const char* grid;
+    const char* title;
+} taxIdColumns[] = {
+    {"Frm_login", "DBGrid1", "纳税登记号"},  {"frm_query", "DBGrid1", "销方登记号"},
+    {"frm_query", "DBGrid1", "购方登记号"},  {"frm_out", "DBGrid1", "销方登记号"},
+    {"frm_out", "DBGrid1", "纳锐登记号"},    {"frm_DataIn", "DBGrid1", "销方登记号"},
+    {"frm_DataIn", "DBGrid1", "纳税识别号"},
+};
+
+class GridsOnScreen : public FieldsOnScreen {
+protected:
+    void TearDown() override {
+        login.reset();
+        loginModule.reset();
+        FieldsOnScreen::TearDown();
+    }
+
+    // Opens the window on this screen with a row whose tax ids are that one. The sign-in's list comes
+    // before the sign-in, as in the program: its window compacts the data files a signed-in program
+    // holds open.
+    QWidget* openWithRowOf(const QString& window, const QString& taxId) {
+        QScreen* screen = screenOfSize(GetParam());
+        if (window == QLatin1String("Frm_login")) {
+            if (dm || !screen) return nullptr;
+            Connection system(QStringLiteral("grids"));
+            if (!system.open(folder.file(QStringLiteral("Mfcqv.dll")))) return nullptr;
+            system.exec(QStringLiteral("INSERT INTO qvsys (nsdjh, qymc, f_scan_type, f_cs_date, f_back, f_begin) "
+                                       "VALUES (?, '测试企业', '1', '01', '30', '1')"),
+                        {taxId});
+            system.close();
+            loginModule = std::make_unique<TDataModule1>(folder.path());
+            login = std::make_unique<TFrm_login>();
+            login->setScreen(screen);
+            login->show();
+            QCoreApplication::processEvents();
+            return login.get();
+        }
+        if (!dm) {
+            login.reset();
+            loginModule.reset();
+            showOn(GetParam());
+            if (!dm) return nullptr;
+            storeInvoiceOf(taxId);
+        }
+        if (window == QLatin1String("frm_out")) {
+            // The period the month dialog leaves, which holds the invoice's copy-tax day.
+            mw->ExportDateFrom = QStringLiteral("2026/12/01");
+            mw->ExportDateTo = QStringLiteral("2026/12/31");
+        }
+        return open(window);
+    }
+
+    void closeWindows() {
+        login.reset();
+        if (mw) closeAll();
+    }
+
+    // One stored invoice, pending export, and one staged result, each with both tax ids.
+    void storeInvoiceOf(const QString& taxId) {
+        Connection& data = *dm->ADOConnection1;
+        data.exec(QStringLiteral("INSERT INTO dktemp (fpdm, fphm, sy, jg, kprq, rzrq, csrq, xfdjh, nsdjh, "
+                                 "jhjje, jhjse, sl, ybs, dklb, dnbh) VALUES ('1100261130', '00000001', "
+                                 "'2612000101A01010', '06', '2026-11-20 00:00:00', '2026-12-01 00:00:00', "
+                                 "'2026-12-01 00:00:00', ?, ?, 100, 13, 13, 0, '1', '01')"),
+                  {taxId, taxId});
+        data.exec(QStringLiteral("INSERT INTO dkdatain (sy, fpdm, fphm, jg, xfdjh, nsdjh, jhjje, jhjse, rq, file) "
+                                 "VALUES ('2611000102A01010', '1100261130', '00000002', '00', ?, ?, 100, 13, "
+                                 "'2026-12-15 00:00:00', 'r')"),
+                  {taxId, taxId});
+    }
+
+    std::unique_ptr<TDataModule1> loginModule;
+    std::unique_ptr<TFrm_login> login;
+};
+
+TEST_P(GridsOnScreen, EveryGridColumnOfATaxIdShowsTheLongestValueWhole) {
+    const QString taxId = widestValue(Shown::TaxId, QApplication::font());
+    const char* openWindow = nullptr;
+    QWidget* window = nullptr;
+    for (const TaxIdColumn& c : taxIdColumns) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.title);
+        if (!openWindow || qstrcmp(openWindow, c.window) != 0) {
+            closeWindows();
+            openWindow = c.window;
+            window = openWithRowOf(QLatin1String(c.window), taxId);
+        }
+        ASSERT_TRUE(window);
+        auto* grid = window->findChild<QTableView*>(QLatin1String(c.grid));
+        ASSERT_TRUE(grid);
+        ASSERT_TRUE(grid->isVisible());
+        const int column = columnTitled(grid, QString::fromUtf8(c.title));
+        ASSERT_GE(column, 0);
+        ASSERT_GE(grid->model()->rowCount(), 1);
+        ASSERT_EQ(shownText(grid, 0, column), taxId);
+        expectShownInFull(grid, 0, column);
+    }
+    closeWindows();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, GridsOnScreen, ::testing::ValuesIn(screenSizes), [](const ::testing::TestParamInfo<QSize>& info) {
         return QStringLiteral("%1x%2").arg(info.param.width()).arg(info.param.height()).toStdString();
     });
 

@@ -19,10 +19,12 @@ inline int columnTitled(const QTableView* grid, const QString& title) {
 }
 
 // The cell's text fits its column with the delegate's margin on either side: nothing is cut to "…".
+// A cell is its column less the grid line, which the grid draws on the column's right edge.
 inline void expectShownInFull(const QTableView* grid, int row, int column) {
     const QString text = shownText(grid, row, column);
     ASSERT_FALSE(text.isEmpty()) << "column " << column;
     const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
-    EXPECT_GE(grid->columnWidth(column), grid->fontMetrics().horizontalAdvance(text) + 2 * margin)
+    const int gridLine = grid->showGrid() ? 1 : 0;
+    EXPECT_GE(grid->columnWidth(column), grid->fontMetrics().horizontalAdvance(text) + 2 * margin + gridLine)
         << text.toStdString() << " in column " << column;
 }

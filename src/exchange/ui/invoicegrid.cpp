@@ -1,26 +1,10 @@
 #include "invoicegrid.h"
 
-#include <QHeaderView>
-#include <QStyle>
-#include <QTableView>
-#include <algorithm>
-
 #include "datasetmodel.h"
+#include "fixedwidthcolumns.h"
 #include "money.h"
 
 namespace {
-
-// The longest content of each fixed-length field, as a sample of its widest characters: the code
-// has 10 or 12 digits, the index key two day/hour letters among its digits, a tax id up to 20.
-struct FixedWidthField {
-    const char* field;
-    const char* longest;
-};
-const FixedWidthField fixedWidthFields[] = {
-    {"fpdm", "000000000000"},          {"fphm", "00000000"},
-    {"sy", "0000000000MM0000"},        {"xfdjh", "00000000000000000000"},
-    {"nsdjh", "00000000000000000000"},
-};
 
 const char* const moneyFields[] = {"jhjje", "jhjse"};
 
@@ -32,25 +16,9 @@ QString moneyText(const QVariant& stored) {
     return number ? money::formatFen(money::fenOfYuan(yuan)) : stored.toString();
 }
 
-void sizeColumns(QTableView* grid, const DataSetModel* model) {
-    QHeaderView* header = grid->horizontalHeader();
-    // The room a cell gives its text: the item delegate's margin on either side and the grid line.
-    const int textMargin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
-    const int padding = 2 * textMargin + 4;
-    for (int column = 0; column < model->columnCount(); ++column) {
-        const QString field = model->fieldOf(column);
-        for (const FixedWidthField& fixed : fixedWidthFields) {
-            if (field != QLatin1String(fixed.field)) continue;
-            const int content = grid->fontMetrics().horizontalAdvance(QLatin1String(fixed.longest)) + padding;
-            grid->setColumnWidth(column, std::max(content, header->sectionSizeHint(column)));
-        }
-    }
-}
-
 }  // namespace
 
 void showInvoiceColumns(QTableView* grid, DataSetModel* model) {
     for (const char* field : moneyFields) model->setDisplayFormat(QLatin1String(field), moneyText);
-    sizeColumns(grid, model);
-    QObject::connect(model, &QAbstractItemModel::modelReset, grid, [grid, model] { sizeColumns(grid, model); });
+    fitFixedWidthColumns(grid, model);
 }

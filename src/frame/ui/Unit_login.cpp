@@ -15,6 +15,7 @@
 #include "datasetmodel.h"
 #include "dbmaintenance.h"
 #include "enterprises.h"
+#include "fixedwidthcolumns.h"
 #include "gridbinding.h"
 #include "keyfilters.h"
 #include "messageservice.h"
@@ -53,7 +54,7 @@ TFrm_login::TFrm_login(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     model->setColumns({{QStringLiteral("nsdjh"), QStringLiteral("纳税登记号")},
                        {QStringLiteral("qymc"), QStringLiteral("企业名称")}});
     bindGridToDataSet(ui->DBGrid1, model);
-    ui->DBGrid1->setColumnWidth(0, 170);
+    fitFixedWidthColumns(ui->DBGrid1, model);
 
     // The menu owns its item, so the item is found under the menu's name.
     PopupMenu1 = new QMenu(this);
