@@ -285,6 +285,19 @@ void touch(const QString& path) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 }
 
+// A temporary folder of its own, TMPDIR while it lives, and a folder outside it holding keep.txt, which
+// no removal of a run's folder may reach.
+struct TempWithOutside {
+    TempWithOutside() {
+        if (outside.isValid()) touch(outside.filePath(QStringLiteral("keep.txt")));
+    }
+    bool valid() const { return temp.isValid() && QFileInfo::exists(outside.filePath(QStringLiteral("keep.txt"))); }
+
+    QTemporaryDir temp;
+    QTemporaryDir outside;
+    const ScopedEnv at{"TMPDIR", QFile::encodeName(temp.path())};
+};
+
 // Sets the sweep's hook while it lives, so a failed assertion leaves no hook to the next test.
 class SweepHook {
 public:
@@ -308,12 +321,10 @@ TEST(RunTempFolder, TheSweepRemovesTheFolderItCheckedNotWhatTookItsName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QTemporaryDir temp;
-        QTemporaryDir outside;
-        ASSERT_TRUE(temp.isValid());
-        ASSERT_TRUE(outside.isValid());
-        touch(outside.filePath(QStringLiteral("keep.txt")));
-        const ScopedEnv at("TMPDIR", QFile::encodeName(temp.path()));
+        const TempWithOutside places;
+        ASSERT_TRUE(places.valid());
+        const QTemporaryDir& temp = places.temp;
+        const QTemporaryDir& outside = places.outside;
 
         HeldRun killed;
         const QString run = killed.path();
@@ -366,12 +377,10 @@ TEST(RunTempFolder, TheSweepRemovesTheFolderItCheckedNotWhatTookItsName) {
 // A run's own folder may be moved away while the run lives and a link put in its place, where the
 // temporary folder lacks the sticky bit. The run empties its folder at exit, not what the link names.
 TEST(RunTempFolder, RemoveEmptiesTheRunsFolderNotWhatTookItsName) {
-    QTemporaryDir temp;
-    QTemporaryDir outside;
-    ASSERT_TRUE(temp.isValid());
-    ASSERT_TRUE(outside.isValid());
-    touch(outside.filePath(QStringLiteral("keep.txt")));
-    const ScopedEnv at("TMPDIR", QFile::encodeName(temp.path()));
+    const TempWithOutside places;
+    ASSERT_TRUE(places.valid());
+    const QTemporaryDir& temp = places.temp;
+    const QTemporaryDir& outside = places.outside;
 
     RunTempFolder run;
     ASSERT_TRUE(run.isValid());
