@@ -98,8 +98,12 @@ void removeDataScratch(const QString& path) {
     for (const char* suffix : journalSuffixes) QFile::remove(path + QLatin1String(suffix));
 }
 
+bool isCompactionCopy(const QString& fileName) {
+    return matches(QStringLiteral(R"(\{)") + uuidText + QStringLiteral(R"(\}\.dat)") + journals, fileName);
+}
+
 bool isDataFolderScratch(const QString& fileName) {
-    return matches(QStringLiteral(R"(\{)") + uuidText + QStringLiteral(R"(\}\.dat)") + journals, fileName) ||
+    return isCompactionCopy(fileName) ||
            matches(QStringLiteral(R"(\.restore-)") + partfile::tagPattern() + QStringLiteral(R"(\.dat)") + journals,
                    fileName);
 }
@@ -132,7 +136,8 @@ bool isEncryptedPart(const QString& fileName) {
 
 void removeLeftovers(const QString& programFolder) {
     for (const QFileInfo& file : filesOf(programFolder)) {
-        if (matches(partfile::suffixPattern() + QStringLiteral(R"(\.mbk)"), file.fileName()))
+        if (matches(partfile::suffixPattern() + QStringLiteral(R"(\.mbk)"), file.fileName()) ||
+            isCompactionCopy(file.fileName()))
             QFile::remove(file.filePath());
     }
     removeHandedOnPackage(programFolder);

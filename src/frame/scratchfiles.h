@@ -28,6 +28,9 @@ QString workbookPart(const QString& folder);
 // leave its journal behind, which means nothing once the copy is gone.
 void removeDataScratch(const QString& path);
 
+// A file name (no folder) of a compaction copy, or of its journals: in the data folder, or in the
+// program folder beside the template.
+bool isCompactionCopy(const QString& fileName);
 // A file name (no folder) of a compaction or restore copy, or of their journals.
 bool isDataFolderScratch(const QString& fileName);
 // The file a deletion set aside, by its name: the name it had, or empty when fileName is not one.
@@ -45,9 +48,10 @@ bool isPackagePart(const QString& fileName);
 bool isEncryptedPart(const QString& fileName);
 
 // Removes the leftovers of killed runs in the program folder and its data folder, among them the
-// package an encrypted export handed to the encryptor (a plain copy of the invoices it holds) and the
-// exports' unfinished packages and encrypted files. Called at start, where the instance lock makes
-// sure no other run of ours is using them. A file set aside by a deletion that never finished goes
+// copies of compactions (the template's is written in the program folder), the package an encrypted
+// export handed to the encryptor (a plain copy of the invoices it holds) and the exports' unfinished
+// packages and encrypted files. Called at start, where the instance lock makes sure no other run of
+// ours is using them. A file set aside by a deletion that never finished goes
 // back to its name when that name is free (the enterprise's row may still be there), else it goes.
 // Failures are left for the next start.
 void removeLeftovers(const QString& programFolder);

@@ -157,6 +157,17 @@ TEST_F(Compaction, LeftoversOfKilledRunsGoAtStartAndNothingElse) {
     put(data + QStringLiteral(".B2.dat.delete-") + hex, "set aside");
     put(data + QStringLiteral(".A1.dat.delete-") + hex, "older copy");
     put(folder.file(QStringLiteral(".part-") + hex + QStringLiteral(".mbk")), "automatic copy");
+    // The template is compacted beside itself, in the program folder.
+    const QStringList programFiles = filesIn(folder.path());
+    ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("mfcbuild.dll")), folder.file(guid + QStringLiteral(".dat"))));
+    put(folder.file(guid + QStringLiteral(".dat-journal")), "journal");
+    const QStringList programKept{guid + QStringLiteral(".dat.bak"),
+                                  QStringLiteral("x.dat"),
+                                  QStringLiteral("{01234567-89AB-CDEF-0123-456789ABCDEF}.dat"),
+                                  QStringLiteral("{01234567-89ab-cdef-0123-456789abcde}.dat"),
+                                  QStringLiteral("01234567-89ab-cdef-0123-456789abcdef.dat"),
+                                  guid + QStringLiteral(".dat-journal.bak")};
+    for (const QString& name : programKept) put(folder.file(name), "mine");
     // Near misses are the operator's.
     const QStringList kept{QStringLiteral("{01234567-89AB-CDEF-0123-456789ABCDEF}.dat"),
                            guid + QStringLiteral(".dat.bak"),
@@ -175,8 +186,16 @@ TEST_F(Compaction, LeftoversOfKilledRunsGoAtStartAndNothingElse) {
     EXPECT_EQ(left, expected);
     EXPECT_EQ(readAll(data + QStringLiteral("B2.dat")), QByteArray("set aside"));
     EXPECT_EQ(sqliteScalar(data + QStringLiteral("A1.dat"), QStringLiteral("SELECT count(*) FROM jgmc")).toInt(), 6);
-    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral(".part-") + hex + QStringLiteral(".mbk"))));
-    EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("part-") + hex + QStringLiteral(".mbk"))));
+    QStringList programExpected = programFiles + programKept;
+    programExpected << QStringLiteral("part-") + hex + QStringLiteral(".mbk");
+    programExpected.removeAll(QStringLiteral(".part-") + hex + QStringLiteral(".mbk"));
+    programExpected.sort();
+    QStringList programLeft = filesIn(folder.path());
+    programLeft.sort();
+    EXPECT_EQ(programLeft, programExpected);
+    EXPECT_EQ(
+        sqliteScalar(folder.file(QStringLiteral("mfcbuild.dll")), QStringLiteral("SELECT count(*) FROM jgmc")).toInt(),
+        6);
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
@@ -193,6 +212,7 @@ TEST_F(Compaction, ScratchNamesMadeAreTheOnesTheCleanUpsTake) {
         {"automatic copy", scratchfiles::automaticCopyPart(folder.path())},
         {"restore copy", scratchfiles::restoreCopy(data)},
         {"compaction copy", scratchfiles::compactionCopy(data)},
+        {"the template's compaction copy", scratchfiles::compactionCopy(folder.path())},
         {"package", partfile::nameFor(folder.file(exported + QStringLiteral(".zip")))},
         {"encrypted file", partfile::nameFor(folder.file(exported + QStringLiteral(".dat")))},
         {"backup", scratchfiles::backupPart(dir.filePath(QStringLiteral("saved.mbk")))},
