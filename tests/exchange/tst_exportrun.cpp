@@ -22,8 +22,8 @@
 #include "clock.h"
 #include "datamodule.h"
 #include "dataset.h"
-#include "exportrun.h"
 #include "exchangedoc.h"
+#include "exportrun.h"
 #include "exportselection.h"
 #include "gbk.h"
 #include "inifile.h"
@@ -760,17 +760,21 @@ private:
 // A package counts as written only once it lasts: when it cannot be synced before it takes its name,
 // or its folder after, the export fails and marks nothing. An earlier file of the package's name stays
 // as it was when the package could not take the name, and a package that took it stays, whole, when
-// only its folder could not be synced: the operator is told so. Never is the name left empty.
+// only its folder could not be synced, whether it replaced an earlier file or took a name nobody had:
+// the operator is told so. Never is the name left empty.
 TEST(ExportRun, APackageThatCannotBeSyncedMarksNothingAndLeavesTheEarlierOrTheNewFile) {
     const struct {
         const char* what;
         bool encrypted;
-        bool folder;  // else the package itself
+        bool folder;   // else the package itself
+        bool earlier;  // a file of the package's name is there before
     } cases[] = {
-        {"plain, the package", false, false},
-        {"plain, its folder", false, true},
-        {"handed to the encryptor, the package", true, false},
-        {"handed to the encryptor, its folder", true, true},
+        {"plain, the package", false, false, true},
+        {"plain, its folder", false, true, true},
+        {"plain, its folder, a new name", false, true, false},
+        {"handed to the encryptor, the package", true, false, true},
+        {"handed to the encryptor, its folder", true, true, true},
+        {"handed to the encryptor, its folder, a new name", true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -782,10 +786,11 @@ TEST(ExportRun, APackageThatCannotBeSyncedMarksNothingAndLeavesTheEarlierOrTheNe
             QDir(packageFolder)
                 .filePath(exchangedoc::baseName(exchangedoc::Type::Pending, signedin::taxId, Clock::now()) +
                           QStringLiteral(".zip"));
-        QFile earlier(package);
-        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-        earlier.write("earlier");
-        earlier.close();
+        if (c.earlier) {
+            QFile earlier(package);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
         syncfaults::FailingSync sync(c.folder ? syncfaults::folderPattern(packageFolder)
                                               : QStringLiteral(R"(.*/RZ[^/]*\.zip\.part-[0-9a-f]{32})"));
         t.messages.answerPath(t.out.path());
@@ -798,9 +803,10 @@ TEST(ExportRun, APackageThatCannotBeSyncedMarksNothingAndLeavesTheEarlierOrTheNe
         EXPECT_TRUE(t.lastLogRow().isEmpty());
         EXPECT_EQ(exportFilesIn(packageFolder), QStringList{QFileInfo(package).fileName()});
         if (c.folder) {
-            EXPECT_EQ(t.messages.last().text,
-                      QStringLiteral("文件“%1”已写入，但其所在的文件夹无法同步到磁盘：%2。发票未标记为已导出，数据导出失败")
-                          .arg(package, causeOf(EIO)));
+            EXPECT_EQ(
+                t.messages.last().text,
+                QStringLiteral("文件“%1”已写入，但其所在的文件夹无法同步到磁盘：%2。发票未标记为已导出，数据导出失败")
+                    .arg(package, causeOf(EIO)));
             EXPECT_TRUE(readAll(package).startsWith("PK"));
         } else {
             EXPECT_EQ(t.messages.last().text, QStringLiteral("数据导出失败"));
@@ -813,28 +819,33 @@ TEST(ExportRun, APackageThatCannotBeSyncedMarksNothingAndLeavesTheEarlierOrTheNe
 }
 
 // The encrypted file likewise: when its folder cannot be synced once it has its name, it stays there
-// whole, in place of an earlier file of that name, the export fails with the cause, and nothing is marked.
+// whole, in place of an earlier file of that name or under a name nobody had, the export fails with
+// the cause, and nothing is marked.
 TEST(ExportRun, AnEncryptedFileWhoseFolderCannotBeSyncedStaysAndNothingIsMarked) {
-    Enterprise t;
-    ASSERT_TRUE(t.ready);
-    const TestCertificate cert = t.useKey(signedin::taxId);
-    const QString dat = t.out.filePath(exchangedoc::baseName(exchangedoc::Type::Pending, signedin::taxId, Clock::now()) +
-                                       QStringLiteral(".dat"));
-    QFile earlier(dat);
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier");
-    earlier.close();
-    t.messages.answerPath(t.out.path());
-    {
-        EncryptorFault failing("folder");
-        EXPECT_EQ(t.exportPending(), exportrun::Failed);
+    for (const bool earlierFile : {true, false}) {
+        SCOPED_TRACE(earlierFile ? "over an earlier file" : "a new name");
+        Enterprise t;
+        ASSERT_TRUE(t.ready);
+        const TestCertificate cert = t.useKey(signedin::taxId);
+        const QString dat = t.out.filePath(
+            exchangedoc::baseName(exchangedoc::Type::Pending, signedin::taxId, Clock::now()) + QStringLiteral(".dat"));
+        if (earlierFile) {
+            QFile earlier(dat);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        t.messages.answerPath(t.out.path());
+        {
+            EncryptorFault failing("folder");
+            EXPECT_EQ(t.exportPending(), exportrun::Failed);
+        }
+        EXPECT_EQ(t.messages.last().text,
+                  QStringLiteral("文件“%1”已写入，但其所在的文件夹无法同步到磁盘：%2。发票未标记为已导出，数据导出失败")
+                      .arg(dat, causeOf(EIO)));
+        EXPECT_EQ(t.marks(), untouched);
+        EXPECT_EQ(everythingIn(t.out.path()), QStringList{QFileInfo(dat).fileName()});
+        EXPECT_TRUE(decrypt(readAll(dat), cert).startsWith("PK"));
     }
-    EXPECT_EQ(t.messages.last().text,
-              QStringLiteral("文件“%1”已写入，但其所在的文件夹无法同步到磁盘：%2。发票未标记为已导出，数据导出失败")
-                  .arg(dat, causeOf(EIO)));
-    EXPECT_EQ(t.marks(), untouched);
-    EXPECT_EQ(everythingIn(t.out.path()), QStringList{QFileInfo(dat).fileName()});
-    EXPECT_TRUE(decrypt(readAll(dat), cert).startsWith("PK"));
 }
 
 // The encryptor's file lasts as well, or the encryptor fails, says why and leaves no file (exit code

@@ -179,7 +179,6 @@ TEST(RunTempFolder, RemoveIsIdempotent) {
     temp.remove();
 }
 
-
 // A run of the program in a process of its own, holding its temporary folder with a page in it.
 class HeldRun {
 public:
@@ -309,15 +308,17 @@ public:
 
 // Where the temporary folder lacks the sticky bit, anyone may move a killed run's folder away after
 // the sweep checked it and put a link or a folder of their own in its place. The sweep removes what
-// it checked, however deep and never through a link inside, and nothing of what took its name.
+// it checked, however deep and never through a link inside, and nothing of what took its name: not
+// even an empty folder, which a removal by name alone would take.
 TEST(RunTempFolder, TheSweepRemovesTheFolderItCheckedNotWhatTookItsName) {
     const struct {
         const char* what;
-        bool link, folder;
+        bool link, folder, empty;
     } cases[] = {
-        {"nothing takes its name", false, false},
-        {"a link to another folder takes its name", true, false},
-        {"another folder takes its name", false, true},
+        {"nothing takes its name", false, false, false},
+        {"a link to another folder takes its name", true, false, false},
+        {"another folder takes its name", false, true, false},
+        {"another, empty folder takes its name", false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -348,7 +349,7 @@ TEST(RunTempFolder, TheSweepRemovesTheFolderItCheckedNotWhatTookItsName) {
             }
             if (c.folder) {
                 EXPECT_TRUE(QDir(temp.path()).mkdir(name));
-                touch(substitute + QStringLiteral("/theirs.txt"));
+                if (!c.empty) touch(substitute + QStringLiteral("/theirs.txt"));
             }
         });
 
@@ -369,7 +370,8 @@ TEST(RunTempFolder, TheSweepRemovesTheFolderItCheckedNotWhatTookItsName) {
             EXPECT_TRUE(QFileInfo(substitute).isSymLink());
         }
         if (c.folder) {
-            EXPECT_EQ(entriesOf(substitute), QStringList{QStringLiteral("theirs.txt")});
+            EXPECT_TRUE(QFileInfo(substitute).isDir());
+            EXPECT_EQ(entriesOf(substitute), c.empty ? QStringList() : QStringList{QStringLiteral("theirs.txt")});
         }
     }
 }

@@ -148,7 +148,10 @@ bool creationRefused(const char* path, int flags) {
 using Open = int(const char*, int, ...);
 
 int openUnlessRefused(Open* real, const char* path, int flags, va_list args) {
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0;
+    // O_TMPFILE holds the bits of O_DIRECTORY: an open of a folder passes no mode, so only the whole
+    // flag says one follows, as glibc reads it.
+    const bool modeFollows = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+    const mode_t mode = modeFollows ? mode_t(va_arg(args, int)) : 0;
     if (creationRefused(path, flags)) return -1;
     return real(path, flags, mode);
 }
