@@ -91,7 +91,7 @@ Outcome run(const QString& programFolder, const QString& datFile, int timeoutMs)
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         Outcome failed{false, QStringLiteral("加密程序失败(%1): %2").arg(process.exitCode()).arg(output)};
         // Its last words are "<folder>: <cause>".
-        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == folderNotSyncedExit)
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == FolderNotSynced)
             failed.folderNotSynced = output.section(QStringLiteral(": "), -1);
         return failed;
     }

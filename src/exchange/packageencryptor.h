@@ -35,8 +35,20 @@ struct Outcome {
 
 // How long the encryptor may take before it is killed and the export counts as failed.
 constexpr int timeLimitMs = 60000;
-// The encryptor's exit code for a file it wrote, synced and named, in a folder it could not sync.
-constexpr int folderNotSyncedExit = 6;
+
+// The encryptor's exit codes, the same to both sides. On any failure but FolderNotSynced no datfile
+// is left; the reason goes to standard error.
+enum Exit {
+    Done = 0,
+    MissingSetting = 1,  // a key of set.ini is missing
+    NoPackage = 2,       // the package cannot be read
+    BadCertificate = 3,  // the certificate cannot be read or belongs to another tax id
+    NotEncrypted = 4,    // the encryption failed
+    NotWritten = 5,      // the datfile cannot be written
+    // The datfile is written, synced and named, but its folder could not be synced: it stays, and
+    // only its name may yet be lost to a power cut.
+    FolderNotSynced = 6
+};
 
 // Runs the encryptor from the program folder and waits for it (timeoutMs at most; it is then
 // killed). It is killed too when the program ends while it runs. Done only when it ran, exited with

@@ -6,10 +6,8 @@
 // issued to). The datfile is a CMS enveloped-data structure in DER holding the package, encrypted
 // with AES-256-CBC for the certificate's public key, so only the holder of its private key opens it.
 //
-// Exit codes: 0 done; 1 a key of set.ini is missing; 2 the package cannot be read; 3 the certificate
-// cannot be read or belongs to another tax id; 4 the encryption failed; 5 the datfile cannot be
-// written; 6 the datfile is written and on disk, but its folder could not be synced, so a power cut
-// may yet take its name. On any other failure no datfile is left; the reason goes to standard error.
+// Its exit codes are the ones the export reads: packageencryptor::Exit in
+// src/exchange/packageencryptor.h.
 #include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
@@ -29,19 +27,13 @@
 
 #include "inifile.h"
 #include "keycert.h"
+#include "packageencryptor.h"
 #include "partfile.h"
 
 namespace {
 
-enum Exit {
-    Done = 0,
-    MissingSetting = 1,
-    NoPackage = 2,
-    BadCertificate = 3,
-    NotEncrypted = 4,
-    NotWritten = 5,
-    FolderNotSynced = 6
-};
+using packageencryptor::Exit;
+using enum packageencryptor::Exit;
 
 int fail(Exit code, const QString& why) {
     std::fprintf(stderr, "entest: %s\n", why.toLocal8Bit().constData());
