@@ -58,6 +58,8 @@ int declaredWidth(const QString& type);
 }  // namespace dbmaintenance
 
 // Compacts one database file in place when a meaningful share of it is free: a consistent copy into
-// a GUID-named file of the same folder, then renamed over the original. Silent on failure; the original stays as it was
-// and no copy is left behind. The file must not be open.
+// a GUID-named file of the same folder, then renamed over the original. Silent whatever happens: a
+// copy that cannot be made or synced goes and the original stays as it was; a copy that replaced the
+// original but whose folder could not be synced holds the same rows, and stays. The file must not be
+// open.
 void CompactDataFile(const QString& fileName);

@@ -24,8 +24,9 @@ QString nameFor(const QString& target);
 // replaces a file of that name in one step: a reader sees the old file or the new one, never half
 // of one. False when anything fails, errno telling why. Failing before the rename, the target is as it
 // was and the part still there. Failing on the folder's sync, the file already has its name (named,
-// when given, tells which), whole and on disk; it is kept, and the caller says so: the rename took
-// the old file, and removing the new one would leave neither. A file system that has no sync of
+// when given, tells which), whole and on disk; it is kept, for the rename took the old file and
+// removing the new one would leave neither. Whether the operator hears of it is the caller's to say:
+// a compaction and an automatic copy keep such a file silently. A file system that has no sync of
 // folders (EINVAL, ENOTSUP) is no failure.
 bool putInPlace(const QString& part, const QString& target, bool* named = nullptr);
 
