@@ -292,8 +292,8 @@ QString writeInvoiceWorkbook(Connection& conn, const SqlCondition& list, const Q
             return {};
         }
         const bool refusedByEarlier = target.exists() && (error == EACCES || error == EPERM || error == EBUSY);
-        failure = refusedByEarlier ? QStringLiteral("文件不能删除,请查看是否有其它程序正在操作此文件")
-                                   : writeFailedText(why);
+        failure =
+            refusedByEarlier ? QStringLiteral("文件不能删除,请查看是否有其它程序正在操作此文件") : writeFailedText(why);
     }
     if (!failure.isEmpty()) QFile::remove(scratch);
     return failure;
@@ -319,8 +319,9 @@ bool exportToExcel(Connection& conn, const SqlCondition& list, const QString& or
     if (folderNotSynced.isEmpty())
         msg::info(doneCaption, QStringLiteral("文件成功导出"));
     else
-        msg::warning(doneCaption, QStringLiteral("文件成功导出，但其所在的文件夹无法同步到磁盘：%1\n断电后此文件可能丢失")
-                                      .arg(folderNotSynced));
+        msg::warning(doneCaption,
+                     QStringLiteral("文件成功导出，但其所在的文件夹无法同步到磁盘：%1\n断电后此文件可能丢失")
+                         .arg(folderNotSynced));
     return true;
 }
 

@@ -37,8 +37,8 @@ public:
     // is replaced). Throws PackError; then no package is left behind, except after FolderNotSynced.
     // whileWriting, when given, is called once while the package is being written beside zipPath under
     // libzip's scratch name; beforeNaming once it is complete beside zipPath under its own scratch
-    // name, before it takes zipPath. What either throws fails the package (as PackError from whileWriting, which runs inside
-    // libzip; as it was thrown from beforeNaming).
+    // name, before it takes zipPath. What either throws fails the package (as PackError from
+    // whileWriting, which runs inside libzip; as it was thrown from beforeNaming).
     void finish(const std::function<void()>& whileWriting = {}, const std::function<void()>& beforeNaming = {});
 
     bool isSequential() const override { return true; }

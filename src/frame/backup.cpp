@@ -232,8 +232,9 @@ void backUpToChosenFile(TDataModule1& dm, settings::SettingsStore& store) {
     if (result.folderNotSynced.isEmpty())
         msg::info(caption, QStringLiteral("数据备份成功"));
     else
-        msg::warning(caption, QStringLiteral("数据备份成功，但备份文件所在的文件夹无法同步到磁盘：%1\n断电后此备份可能丢失")
-                                  .arg(result.folderNotSynced));
+        msg::warning(caption,
+                     QStringLiteral("数据备份成功，但备份文件所在的文件夹无法同步到磁盘：%1\n断电后此备份可能丢失")
+                         .arg(result.folderNotSynced));
     recordBackup(store, result.automaticCopy, dm.AppPath, Clock::today());
     WriteRizi(QStringLiteral("备份数据到") + target);
 }
@@ -270,9 +271,10 @@ bool restoreFromChosenFile(TDataModule1& dm) {
             return true;
         case RestoreOutcome::RestoredFolderNotSynced:
             WriteRizi(QStringLiteral("从") + file + QStringLiteral("恢复数据"));
-            msg::warning(QStringLiteral("数据导入"),
-                         QStringLiteral("数据导入成功，但数据文件所在的文件夹无法同步到磁盘：%1\n断电后可能回到导入前的数据")
-                             .arg(folderNotSynced));
+            msg::warning(
+                QStringLiteral("数据导入"),
+                QStringLiteral("数据导入成功，但数据文件所在的文件夹无法同步到磁盘：%1\n断电后可能回到导入前的数据")
+                    .arg(folderNotSynced));
             return true;
     }
     return true;

@@ -40,11 +40,11 @@ void recordBackup(settings::SettingsStore& store, const QString& automaticCopy, 
 
 enum class RestoreOutcome {
     Restored,
-    LiveFile,         // the chosen file is the data file in use
-    NotADatabase,     // unreadable, not a database, or not an enterprise data file
-    Empty,            // no invoice, or the first invoice has no buyer tax id
-    OtherEnterprise,  // the first invoice belongs to another enterprise
-    NotReplaced,      // the copy or the swap failed; the old data file is in place
+    LiveFile,                 // the chosen file is the data file in use
+    NotADatabase,             // unreadable, not a database, or not an enterprise data file
+    Empty,                    // no invoice, or the first invoice has no buyer tax id
+    OtherEnterprise,          // the first invoice belongs to another enterprise
+    NotReplaced,              // the copy or the swap failed; the old data file is in place
     RestoredFolderNotSynced,  // restored, but the data folder could not be synced: a power cut may
                               // yet bring the old data file back
 };

@@ -347,8 +347,9 @@ TEST_F(ExcelExportTest, AWorkbookThatCannotBeSyncedLeavesTheEarlierOrTheNewFileA
         if (c.replaced) {
             EXPECT_EQ(told.caption, QStringLiteral("导出为EXCEL"));
             EXPECT_EQ(told.icon, MsgIcon::Warning);
-            EXPECT_EQ(told.text,
-                      QStringLiteral("文件成功导出，但其所在的文件夹无法同步到磁盘：%1\n断电后此文件可能丢失").arg(cause));
+            EXPECT_EQ(
+                told.text,
+                QStringLiteral("文件成功导出，但其所在的文件夹无法同步到磁盘：%1\n断电后此文件可能丢失").arg(cause));
             EXPECT_TRUE(zipEntry(target, "xl/workbook.xml").contains("name=\"sheet1\""));
         } else {
             EXPECT_EQ(told.icon, MsgIcon::Error);

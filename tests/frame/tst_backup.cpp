@@ -141,9 +141,9 @@ TEST_F(BackupTest, ABackupIntoAFolderThatTakesNoFileSaysWhy) {
         backupTo(backups + QStringLiteral("b"));
 
         EXPECT_EQ(lastMessage().icon, MsgIcon::Error);
-        EXPECT_EQ(lastMessage().text, QStringLiteral("数据备份失败：无法写入 %1：%2")
-                                          .arg(backups + QStringLiteral("b.mbk"),
-                                               QString::fromLocal8Bit(std::strerror(error))));
+        EXPECT_EQ(lastMessage().text,
+                  QStringLiteral("数据备份失败：无法写入 %1：%2")
+                      .arg(backups + QStringLiteral("b.mbk"), QString::fromLocal8Bit(std::strerror(error))));
         EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden), QStringList());
         EXPECT_EQ(logRows(), logged);
     }
@@ -223,7 +223,8 @@ TEST_F(BackupTest, ABackupThatCannotBeSyncedKeepsTheEarlierOrTheNewFileAndSaysWh
         EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saved.mbk")});
         if (c.replaced) {
             EXPECT_EQ(lastMessage().icon, MsgIcon::Warning);
-            EXPECT_TRUE(lastMessage().text.startsWith(QStringLiteral("数据备份成功，但备份文件所在的文件夹无法同步到磁盘")))
+            EXPECT_TRUE(
+                lastMessage().text.startsWith(QStringLiteral("数据备份成功，但备份文件所在的文件夹无法同步到磁盘")))
                 << lastMessage().text.toStdString();
             EXPECT_EQ(sqliteScalar(target, QStringLiteral("SELECT count(*) FROM dktemp")).toInt(), 1);
             EXPECT_EQ(logRows().last(), QStringLiteral("备份数据到") + target);
@@ -319,9 +320,10 @@ TEST_F(BackupTest, ARestoreThatCannotBeSyncedSaysWhatItDid) {
         EXPECT_EQ(lastMessage().caption, QStringLiteral("数据导入"));
         if (c.restored) {
             EXPECT_EQ(lastMessage().icon, MsgIcon::Warning);
-            EXPECT_EQ(lastMessage().text,
-                      QStringLiteral("数据导入成功，但数据文件所在的文件夹无法同步到磁盘：%1\n断电后可能回到导入前的数据")
-                          .arg(QString::fromLocal8Bit(std::strerror(EIO))));
+            EXPECT_EQ(
+                lastMessage().text,
+                QStringLiteral("数据导入成功，但数据文件所在的文件夹无法同步到磁盘：%1\n断电后可能回到导入前的数据")
+                    .arg(QString::fromLocal8Bit(std::strerror(EIO))));
             EXPECT_EQ(count("SELECT count(*) FROM dktemp"), 1);
             EXPECT_EQ(logRows().size(), logged.size() + 1);
             EXPECT_EQ(logRows().last(), QStringLiteral("从") + saved + QStringLiteral("恢复数据"));

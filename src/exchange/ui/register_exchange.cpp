@@ -1,9 +1,9 @@
 #include "register_exchange.h"
 
 #include "MyPreview.h"
-#include "Unit_query.h"
 #include "UnitSyModify.h"
 #include "Unit_datain.h"
+#include "Unit_query.h"
 #include "childwindows.h"
 #include "exportlaunch.h"
 #include "unit_statis.h"

@@ -121,8 +121,7 @@ Tfrm_sysconf::Tfrm_sysconf(QWidget* parent) : QWidget(parent), ui(std::make_uniq
     ui->RadioGroup1->gatherItems();
     setKeyFilter(ui->MaskEdit3, FieldKind::Digits, 3);
     // Contrast and brightness go below zero, which the digits filter does not allow.
-    for (QLineEdit* edit : {ui->MaskEdit4, ui->MaskEdit5})
-        setKeyFilter(edit, FieldKind::WholeNumber, 4);
+    for (QLineEdit* edit : {ui->MaskEdit4, ui->MaskEdit5}) setKeyFilter(edit, FieldKind::WholeNumber, 4);
     for (QPushButton* button :
          {ui->sbtn_scan_select, ui->sbtn_scan, ui->RzBitBtn_save, ui->RzBitBtn_upgrade, ui->RzBitBtn_backup,
           ui->RzBitBtn_recover, ui->RzBitBtn_delAll, ui->RzBitBtn_rizi, ui->RzBitBtn_close})
